@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages and npm modules the build, the companion and the tests need.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_pkgs="cmake g++ make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev
+ libx11-dev libxtst-dev libxfixes-dev nlohmann-json3-dev libicu-dev libasio-dev libatspi2.0-dev
+ libgtest-dev nodejs npm curl xdg-utils"
+run_pkgs="xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core x11-utils xauth xdotool imagemagick fonts-dejavu-core"
+test_pkgs="chromium python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0"
+
+want="$build_pkgs $run_pkgs"
+[ "${1:-}" = test ] && want="$want $test_pkgs"
+
+missing=()
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages. Run:"
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    exit 1
+  fi
+fi
+
+# npm ci only when the lock file changed since the last install
+if [ ! -f node_modules/.irta-stamp ] || [ package-lock.json -nt node_modules/.irta-stamp ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+  touch node_modules/.irta-stamp
+fi

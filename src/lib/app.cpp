@@ -1,0 +1,92 @@
+// Process entry: builds the shell, runs the setup routine and handles application events.
+#include "lib/app.hpp"
+
+#include <cstdio>
+#include <gio/gio.h>
+#include <thread>
+
+#include "assistant/incoming.hpp"
+#include "lib/shell.hpp"
+
+namespace app {
+
+void pulse_loop(std::chrono::milliseconds every) {
+    for (;;) {
+        std::this_thread::sleep_for(every);
+        if (!shell::exists("main")) return;
+        shell::eval("main", pulse_script);
+    }
+}
+
+void mascot_check(std::chrono::milliseconds after) {
+    std::this_thread::sleep_for(after);
+    if (shell::exists("mascot") && shell::visible("mascot")) {
+        shell::eval("mascot", reload_check);
+        shell::show("mascot");
+    }
+}
+
+static bool start_thread(void (*body)(std::chrono::milliseconds), std::chrono::milliseconds ms) {
+    try {
+        std::thread(body, ms).detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool setup() {
+    // Accessory policy: every window skips the taskbar and pager (the shell applies it).
+    if (!shell::create("main")) return false;
+    // The tray, the mascot's move handler and reveal at the corner are installed here by the
+    // mascot and tray modules.
+    if (!start_thread(pulse_loop, std::chrono::seconds(30))) return false;
+    if (!shell::create("quick")) return false;
+    if (!start_thread(mascot_check, std::chrono::milliseconds(950))) return false;
+    // Global shortcuts are registered here by the shortcut module.
+    return true;
+}
+
+bool close_request(std::string_view label) {
+    if (label == "appearance") return true;
+    if (label == "quick") shell::eval("quick", "window.stopRecording15?.()");
+    else if (label == "main" && shell::exists("quick")) shell::eval("quick", "window.endDesktop16?.()");
+    else if (label == "mascot") shell::eval("mascot", "window.pausePet?.(true)");
+    shell::hide(label);
+    return false;
+}
+
+std::optional<std::string> first_local_file(const std::vector<std::string>& addresses) {
+    for (const auto& a : addresses) {
+        // g_filename_from_uri accepts only file: addresses with an empty or localhost host.
+        gchar* host = nullptr;
+        gchar* path = g_filename_from_uri(a.c_str(), &host, nullptr);
+        bool local = path && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0);
+        std::optional<std::string> r;
+        if (local) r = path;
+        g_free(path);
+        g_free(host);
+        if (r) return r;
+    }
+    return std::nullopt;
+}
+
+void open_files(const std::vector<std::string>& addresses) {
+    if (auto path = first_local_file(addresses)) assistant::receive_file(*path);
+}
+
+int run(int argc, char** argv) {
+    shell::Handlers h;
+    h.setup = setup;
+    h.open = open_files;
+    h.close_request = close_request;
+    std::string error;
+    int status = 0;
+    if (!shell::run(argc, argv, std::move(h), error, status)) {
+        std::fprintf(stderr, "Не удалось открыть Ирту: %s\n", error.c_str());
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace app

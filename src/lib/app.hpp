@@ -1,0 +1,33 @@
+// Process entry and application state: build order, setup routine, close handling, threads.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// The mascot, quick and appearance windows float above other windows.
+inline std::atomic<bool> PIN{true};
+
+// Builds the shell and runs the event loop; the process status.
+int run(int argc, char** argv);
+
+// The setup routine, on the main thread after the mascot window exists; false ends the process.
+bool setup();
+// A close request on a window; true lets it close (only `appearance`), otherwise it is hidden.
+bool close_request(std::string_view label);
+// The open event: the first address that is a local file is handed to receive_file.
+void open_files(const std::vector<std::string>& addresses);
+std::optional<std::string> first_local_file(const std::vector<std::string>& addresses);
+
+// Worker-thread bodies, exposed with their intervals so tests can run them quickly.
+void pulse_loop(std::chrono::milliseconds every);
+void mascot_check(std::chrono::milliseconds after);
+
+inline constexpr const char* pulse_script = "window.irtaPulse?.()";
+inline constexpr const char* reload_check = "if(!document.querySelector('#pet'))location.reload()";
+
+}  // namespace app

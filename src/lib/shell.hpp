@@ -1,0 +1,71 @@
+// The only way host logic reaches windows, pages and the event loop.
+// The GTK shell (src/shell) implements it; unit tests link a fake in its place.
+// Every function may be called from any thread; the shell carries the work to the
+// main thread, and queries wait for its answer. An absent label makes every call a no-op.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// A monitor: frame and work area in physical pixels, with its scale factor.
+struct Screen {
+    Rect frame;
+    Rect work;
+    double scale = 1;
+};
+
+bool exists(std::string_view label);
+bool visible(std::string_view label);
+bool focused(std::string_view label);
+std::optional<Rect> outer(std::string_view label);  // physical pixels
+std::optional<Screen> screen_of(std::string_view label);
+std::optional<Screen> primary_screen();
+std::optional<std::string> address(std::string_view label);  // the page's current address
+
+// Creates a window of the window table, hidden unless the table says otherwise.
+bool create(std::string_view label);
+void destroy(std::string_view label);
+void show(std::string_view label);
+void hide(std::string_view label);
+void focus(std::string_view label);
+void bring_to_front(std::string_view label);
+void set_size(std::string_view label, double width, double height);  // logical points
+void set_position(std::string_view label, int x, int y);              // physical pixels
+void center(std::string_view label);
+void set_keep_above(std::string_view label, bool above);
+void set_sticky(std::string_view label, bool sticky);
+void start_drag(std::string_view label);
+// Window effects have no X11 equivalent: recorded, nothing else.
+void set_effect(std::string_view label, std::string_view material, double radius);
+
+// Evaluates a page script; delivery failures are dropped silently.
+void eval(std::string_view label, std::string script);
+// Delivers an event to the page of a window (the dispatch script of the page API).
+void emit(std::string_view label, std::string_view event, std::string payload_json);
+
+void post_main(std::function<void()> work);
+bool on_main_thread();
+// Ends the event loop; the process then exits with this status.
+void exit_app(int status);
+
+// Application-level seams the host logic installs before the loop runs.
+struct Handlers {
+    std::function<bool()> setup;                                   // false ends the process
+    std::function<void(const std::vector<std::string>&)> open;     // addresses of an open event
+    std::function<bool(std::string_view label)> close_request;     // true lets the window close
+    std::function<void(std::string_view label, const std::string& title)> title_changed;
+};
+// Builds the shell and runs the event loop; returns only when the application ends.
+// On a build failure returns false with the reason in `error`.
+bool run(int argc, char** argv, Handlers handlers, std::string& error, int& status);
+
+}  // namespace shell

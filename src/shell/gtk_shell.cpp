@@ -1,0 +1,327 @@
+// The GTK shell: the application, the window registry, and window operations from any thread.
+#include "lib/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
+
+#include <future>
+#include <map>
+#include <thread>
+
+#include "lib/app.hpp"
+#include "lib/windows.hpp"
+#include "shell/inspect.hpp"
+#include "shell/registry.hpp"
+#include "shell/webview.hpp"
+
+namespace shell {
+
+static std::thread::id main_id;
+static Handlers handlers;
+static GtkApplication* application = nullptr;
+static int exit_status = 0;
+
+bool on_main_thread() { return std::this_thread::get_id() == main_id; }
+
+void post_main(std::function<void()> work) {
+    auto* boxed = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// Runs a query on the main thread and waits for it; directly when already there.
+template <class F>
+static auto on_main(F&& f) -> decltype(f()) {
+    if (on_main_thread()) return f();
+    using R = decltype(f());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
+    auto result = task->get_future();
+    post_main([task] { (*task)(); });
+    return result.get();
+}
+
+// Sends a command to the main thread without waiting.
+template <class F>
+static void command(F&& f) {
+    if (on_main_thread()) f();
+    else post_main(std::forward<F>(f));
+}
+
+static double scale_of(GtkWindow* w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w)); }
+
+static Screen screen_from(GdkMonitor* m) {
+    Screen s;
+    GdkRectangle g, a;
+    gdk_monitor_get_geometry(m, &g);
+    gdk_monitor_get_workarea(m, &a);
+    s.scale = gdk_monitor_get_scale_factor(m);
+    auto px = [&](const GdkRectangle& r) {
+        return Rect{int(r.x * s.scale), int(r.y * s.scale), int(r.width * s.scale), int(r.height * s.scale)};
+    };
+    s.frame = px(g);
+    s.work = px(a);
+    return s;
+}
+
+bool exists(std::string_view label) {
+    return on_main([l = std::string(label)] { return registry::find(l) != nullptr; });
+}
+
+bool visible(std::string_view label) {
+    return on_main([l = std::string(label)] {
+        auto* w = registry::find(l);
+        return w && gtk_widget_get_visible(GTK_WIDGET(w->window));
+    });
+}
+
+bool focused(std::string_view label) {
+    return on_main([l = std::string(label)] {
+        auto* w = registry::find(l);
+        return w && gtk_window_is_active(w->window);
+    });
+}
+
+std::optional<Rect> outer(std::string_view label) {
+    return on_main([l = std::string(label)]() -> std::optional<Rect> {
+        auto* w = registry::find(l);
+        if (!w) return std::nullopt;
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+        double s = scale_of(w->window);
+        Rect r;
+        if (gw && gtk_widget_get_visible(GTK_WIDGET(w->window))) {
+            GdkRectangle f;
+            gdk_window_get_frame_extents(gw, &f);
+            r = {int(f.x * s), int(f.y * s), int(f.width * s), int(f.height * s)};
+        } else {
+            int x, y, width, height;
+            gtk_window_get_position(w->window, &x, &y);
+            gtk_window_get_size(w->window, &width, &height);
+            r = {int(x * s), int(y * s), int(width * s), int(height * s)};
+        }
+        return r;
+    });
+}
+
+std::optional<Screen> screen_of(std::string_view label) {
+    return on_main([l = std::string(label)]() -> std::optional<Screen> {
+        auto* w = registry::find(l);
+        GdkDisplay* d = gdk_display_get_default();
+        if (!w || !d) return std::nullopt;
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+        GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(d, gw) : nullptr;
+        if (!m) m = gdk_display_get_primary_monitor(d);
+        if (!m) m = gdk_display_get_monitor(d, 0);
+        if (!m) return std::nullopt;
+        return screen_from(m);
+    });
+}
+
+std::optional<Screen> primary_screen() {
+    return on_main([]() -> std::optional<Screen> {
+        GdkDisplay* d = gdk_display_get_default();
+        if (!d) return std::nullopt;
+        GdkMonitor* m = gdk_display_get_primary_monitor(d);
+        if (!m) m = gdk_display_get_monitor(d, 0);
+        if (!m) return std::nullopt;
+        return screen_from(m);
+    });
+}
+
+std::optional<std::string> address(std::string_view label) {
+    return on_main([l = std::string(label)]() -> std::optional<std::string> {
+        auto* w = registry::find(l);
+        if (!w) return std::nullopt;
+        const char* uri = webkit_web_view_get_uri(w->view);
+        return std::string(uri ? uri : "");
+    });
+}
+
+bool create(std::string_view label) {
+    return on_main([l = std::string(label)] { return webview::create_window(l); });
+}
+
+void destroy(std::string_view label) {
+    command([l = std::string(label)] {
+        if (auto* w = registry::find(l)) gtk_widget_destroy(GTK_WIDGET(w->window));
+    });
+}
+
+void show(std::string_view label) {
+    command([l = std::string(label)] {
+        if (auto* w = registry::find(l)) gtk_widget_show_all(GTK_WIDGET(w->window));
+    });
+}
+
+void hide(std::string_view label) {
+    command([l = std::string(label)] {
+        if (auto* w = registry::find(l)) gtk_widget_hide(GTK_WIDGET(w->window));
+    });
+}
+
+void focus(std::string_view label) {
+    command([l = std::string(label)] {
+        if (auto* w = registry::find(l)) {
+            gtk_window_present(w->window);
+            gtk_widget_grab_focus(GTK_WIDGET(w->view));
+        }
+    });
+}
+
+void bring_to_front(std::string_view label) {
+    command([l = std::string(label)] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        gtk_widget_show_all(GTK_WIDGET(w->window));
+        if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window))) gdk_window_raise(gw);
+    });
+}
+
+void set_size(std::string_view label, double width, double height) {
+    command([l = std::string(label), width, height] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        // A window the user may not resize takes its size from its view's request.
+        if (!gtk_window_get_resizable(w->window)) gtk_widget_set_size_request(GTK_WIDGET(w->view), int(width), int(height));
+        gtk_window_resize(w->window, int(width), int(height));
+    });
+}
+
+void set_position(std::string_view label, int x, int y) {
+    command([l = std::string(label), x, y] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        double s = scale_of(w->window);
+        gtk_window_move(w->window, int(x / s), int(y / s));
+    });
+}
+
+void center(std::string_view label) {
+    command([l = std::string(label)] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        GdkDisplay* d = gdk_display_get_default();
+        GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
+        if (!m && d) m = gdk_display_get_monitor(d, 0);
+        if (!m) return;
+        GdkRectangle g;
+        gdk_monitor_get_geometry(m, &g);
+        int width, height;
+        gtk_window_get_size(w->window, &width, &height);
+        gtk_window_move(w->window, g.x + (g.width - width) / 2, g.y + (g.height - height) / 2);
+    });
+}
+
+void set_keep_above(std::string_view label, bool above) {
+    command([l = std::string(label), above] {
+        if (auto* w = registry::find(l)) gtk_window_set_keep_above(w->window, above);
+    });
+}
+
+void set_sticky(std::string_view label, bool sticky) {
+    command([l = std::string(label), sticky] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        if (sticky) gtk_window_stick(w->window);
+        else gtk_window_unstick(w->window);
+    });
+}
+
+void start_drag(std::string_view label) {
+    command([l = std::string(label)] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        GdkDisplay* d = gdk_display_get_default();
+        GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer) return;
+        int x, y;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(w->window, 1, x, y, GDK_CURRENT_TIME);
+    });
+}
+
+void set_effect(std::string_view label, std::string_view material, double radius) {
+    command([l = std::string(label), m = std::string(material), radius] {
+        if (auto* w = registry::find(l)) {
+            w->effect = m;
+            w->radius = radius;
+        }
+    });
+}
+
+void eval(std::string_view label, std::string script) {
+    command([l = std::string(label), s = std::move(script)] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        webkit_web_view_evaluate_javascript(w->view, s.c_str(), gssize(s.size()), nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    });
+}
+
+void emit(std::string_view label, std::string_view event, std::string payload_json) {
+    command([l = std::string(label), e = std::string(event), p = std::move(payload_json)] {
+        webview::deliver(l, e, p);
+    });
+}
+
+void exit_app(int status) {
+    exit_status = status;
+    command([] {
+        if (application) g_application_quit(G_APPLICATION(application));
+    });
+}
+
+static bool setup_failed = false;
+
+static void on_startup(GApplication* app, gpointer) {
+    g_application_hold(app);
+    webview::start();
+    inspect::start();
+    if (!webview::create_window("mascot") || !handlers.setup()) {
+        setup_failed = true;
+        g_application_quit(app);
+    }
+}
+
+static void on_activate(GApplication*, gpointer) {}
+
+static void on_open(GApplication*, GFile** files, gint n, const gchar*, gpointer) {
+    std::vector<std::string> uris;
+    for (gint i = 0; i < n; ++i) {
+        gchar* uri = g_file_get_uri(files[i]);
+        uris.emplace_back(uri ? uri : "");
+        g_free(uri);
+    }
+    if (handlers.open) handlers.open(uris);
+}
+
+bool run(int argc, char** argv, Handlers h, std::string& error, int& status) {
+    main_id = std::this_thread::get_id();
+    handlers = std::move(h);
+    registry::set_handlers(&handlers);
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv)) {
+        error = "нет доступа к дисплею X11";
+        return false;
+    }
+    const char* id = g_getenv("IRTA_APP_ID");
+    application = gtk_application_new(id && *id ? id : "ai.irta.Companion", G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(application, "startup", G_CALLBACK(on_startup), nullptr);
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
+    g_signal_connect(application, "open", G_CALLBACK(on_open), nullptr);
+    int rc = g_application_run(G_APPLICATION(application), argc, argv);
+    if (setup_failed) {
+        error = "окна не созданы";
+        return false;
+    }
+    status = rc != 0 ? rc : exit_status;
+    return true;
+}
+
+}  // namespace shell

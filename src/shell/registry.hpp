@@ -1,0 +1,31 @@
+// The live windows by label; main thread only.
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/shell.hpp"
+
+namespace registry {
+
+struct Window {
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::string token;   // the page API's secret for this window
+    std::string effect;  // recorded glass material (no effect on X11)
+    double radius = 0;
+};
+
+Window* find(const std::string& label);
+Window* add(Window w);
+void remove(const std::string& label);
+std::vector<Window*> all();
+
+void set_handlers(const shell::Handlers* h);
+const shell::Handlers& handlers();
+
+}  // namespace registry

@@ -1,0 +1,299 @@
+// Web views: the shared web context, the irta page scheme, the invoke bridge and navigation.
+#include "shell/webview.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/app.hpp"
+#include "lib/commands.hpp"
+#include "lib/config.hpp"
+#include "lib/navigation.hpp"
+#include "lib/page_scripts.hpp"
+#include "lib/windows.hpp"
+#include "shell/assets.hpp"
+#include "shell/registry.hpp"
+
+namespace webview {
+
+using json = nlohmann::json;
+
+static WebKitWebContext* context = nullptr;
+// A message larger than this is refused before it is parsed.
+static constexpr size_t message_limit = 64u << 20;
+static constexpr const char* refused = "Недоступно";
+
+static void answer_scheme(WebKitURISchemeRequest* request, int status, std::string_view body,
+                          std::string_view type, std::string_view csp) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), gssize(body.size()), nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", std::string(csp).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+static void on_scheme(WebKitURISchemeRequest* request, gpointer) {
+    static constexpr std::string_view missing = "Не найдено";
+    auto address = navigation::parse(webkit_uri_scheme_request_get_uri(request));
+    std::string path = address ? address->path : "";
+    if (!address || address->host != "localhost" || path.size() < 2 || path[0] != '/' ||
+        path.find("/../") != std::string::npos) {
+        return answer_scheme(request, 404, missing, "text/plain; charset=utf-8", "");
+    }
+    path.erase(0, 1);
+    auto file = assets::find(path);
+    if (!file) return answer_scheme(request, 404, missing, "text/plain; charset=utf-8", "");
+    answer_scheme(request, 200, *file, assets::mime(path), assets::policy(path));
+}
+
+void start() {
+    std::string data = std::string(g_get_user_data_dir()) + "/irta";
+    std::string cache = std::string(g_get_user_cache_dir()) + "/irta";
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(context, "irta", on_scheme, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "irta");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "irta");
+}
+
+// A reply channel kept until its command answers; answered and released on the main thread.
+struct Pending {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+};
+
+static void finish(Pending* p, const std::string& text) {
+    JSCValue* v = jsc_value_new_string(p->js, text.c_str());
+    webkit_script_message_reply_return_value(p->reply, v);
+    g_object_unref(v);
+    webkit_script_message_reply_unref(p->reply);
+    g_object_unref(p->js);
+    delete p;
+}
+
+static std::string answer_text(const commands::Answer& a) {
+    json out = a.ok ? json{{"ok", true}, {"value", a.value}} : json{{"ok", false}, {"error", a.value}};
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+static void refuse(WebKitScriptMessageReply* reply, const char* text) {
+    webkit_script_message_reply_return_error_message(reply, text);
+}
+
+// Pages whose event facilities (listen, emit) the shell grants.
+static bool events_granted(const std::string& label) { return label != "appearance"; }
+
+static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    const std::string label = static_cast<const char*>(data);
+    registry::Window* w = registry::find(label);
+    const char* uri_c = w ? webkit_web_view_get_uri(w->view) : nullptr;
+    std::string uri = uri_c ? uri_c : "";
+    if (!w || !navigation::bridge_allowed(label, uri) || !jsc_value_is_string(value)) {
+        refuse(reply, refused);
+        return TRUE;
+    }
+    gchar* raw = jsc_value_to_string(value);
+    std::string text = raw ? raw : "";
+    g_free(raw);
+    if (text.size() > message_limit) {
+        refuse(reply, "Слишком большой запрос");
+        return TRUE;
+    }
+    json message = json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || message.value("token", "") != w->token ||
+        !message["kind"].is_string()) {
+        refuse(reply, refused);
+        return TRUE;
+    }
+    const std::string kind = message["kind"];
+    auto* pending = new Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    if (kind == "invoke" && message["name"].is_string()) {
+        json args = message.contains("args") ? message["args"] : json::object();
+        commands::handle(message["name"].get<std::string>(), args, commands::Caller{label, uri},
+                         [pending](commands::Answer a) {
+                             std::string t = answer_text(a);
+                             if (shell::on_main_thread()) finish(pending, t);
+                             else shell::post_main([pending, t] { finish(pending, t); });
+                         });
+        return TRUE;
+    }
+    if (kind == "emit" && events_granted(label) && message["target"].is_string() && message["event"].is_string()) {
+        std::string payload = message.contains("payload") ? message["payload"].dump(-1, ' ', false, json::error_handler_t::replace) : "null";
+        deliver(message["target"], message["event"], payload);
+        finish(pending, answer_text(commands::ok()));
+        return TRUE;
+    }
+    finish(pending, answer_text(commands::fail(refused)));
+    return TRUE;
+}
+
+void deliver(const std::string& label, const std::string& event, const std::string& payload) {
+    registry::Window* w = registry::find(label);
+    if (!w || !events_granted(label)) return;
+    const char* uri = webkit_web_view_get_uri(w->view);
+    if (!uri || !navigation::bridge_allowed(label, uri)) return;
+    std::string script = page_scripts::deliver(event, payload);
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const windows::Spec* spec = windows::find(static_cast<const char*>(data));
+    if (spec && !navigation::allowed(spec->nav, uri ? uri : "")) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+static void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const auto& h = registry::handlers();
+    if (!h.title_changed) return;
+    const char* title = webkit_web_view_get_title(view);
+    h.title_changed(static_cast<const char*>(data), title ? title : "");
+}
+
+static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    const auto& h = registry::handlers();
+    bool proceed = h.close_request ? h.close_request(static_cast<const char*>(data)) : true;
+    return proceed ? FALSE : TRUE;
+}
+
+static void on_destroy(GtkWidget*, gpointer data) { registry::remove(static_cast<const char*>(data)); }
+
+static std::string new_token() {
+    gchar* a = g_uuid_string_random();
+    gchar* b = g_uuid_string_random();
+    std::string t = std::string(a) + b;
+    g_free(a);
+    g_free(b);
+    return t;
+}
+
+static void add_script(WebKitUserContentManager* content, const std::string& source) {
+    WebKitUserScript* s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, s);
+    webkit_user_script_unref(s);
+}
+
+// Keeps a hidden page's timers at full speed where the window table asks for it.
+static void set_throttling(WebKitSettings* settings, bool throttled) {
+    if (throttled) return;
+    WebKitFeatureList* list = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(list); ++i) {
+        WebKitFeature* f = webkit_feature_list_get(list, i);
+        std::string_view id = webkit_feature_get_identifier(f);
+        if (id == "HiddenPageDOMTimerThrottlingEnabled" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
+            id == "HiddenPageCSSAnimationSuspensionEnabled" || id == "PageVisibilityBasedProcessSuppressionEnabled")
+            webkit_settings_set_feature_enabled(settings, f, FALSE);
+    }
+    webkit_feature_list_unref(list);
+}
+
+bool create_window(const std::string& label) {
+    const windows::Spec* spec = windows::find(label);
+    if (!spec || !context) return false;
+    if (registry::find(label)) return true;
+
+    registry::Window w;
+    w.label = label;
+    w.token = new_token();
+    w.content = webkit_user_content_manager_new();
+    std::string origin = label == "main" ? config::service_origin() : "";
+    add_script(w.content, page_scripts::bridge(w.token, origin));
+    for (const auto& s : windows::page_scripts(label)) add_script(w.content, s);
+    const char* key = g_intern_string(label.c_str());
+    g_signal_connect(w.content, "script-message-with-reply-received::irta", G_CALLBACK(on_message), (gpointer)key);
+    webkit_user_content_manager_register_script_message_handler_with_reply(w.content, "irta", nullptr);
+
+    registry::Window* mascot = registry::find("mascot");
+    WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
+                                                                 "enable-back-forward-navigation-gestures", FALSE, nullptr);
+    set_throttling(settings, spec->throttled);
+    GObject* view;
+    if (spec->own_process || !mascot)
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                     w.content, "settings", settings, nullptr));
+    else  // shares the mascot's web process
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", mascot->view, "user-content-manager",
+                                     w.content, "settings", settings, nullptr));
+    g_object_unref(settings);
+    w.view = WEBKIT_WEB_VIEW(view);
+    if (spec->transparent) {
+        GdkRGBA clear = {0, 0, 0, 0};
+        webkit_web_view_set_background_color(w.view, &clear);
+    }
+    g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_policy), (gpointer)key);
+    g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
+
+    GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w.window = GTK_WINDOW(win);
+    gtk_window_set_title(w.window, std::string(spec->title).c_str());
+    gtk_window_set_default_size(w.window, int(spec->width), int(spec->height));
+    if (!spec->resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), int(spec->width), int(spec->height));
+    gtk_window_set_resizable(w.window, spec->resizable);
+    if (spec->min_width > 0) {
+        GdkGeometry g{};
+        g.min_width = int(spec->min_width);
+        g.min_height = int(spec->min_height);
+        gtk_window_set_geometry_hints(w.window, nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_decorated(w.window, spec->decorated);
+    if (spec->transparent) {
+        GdkScreen* screen = gtk_widget_get_screen(win);
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, rgba);
+        gtk_widget_set_app_paintable(win, TRUE);
+    }
+    bool above = spec->above == windows::Floats::yes || (spec->above == windows::Floats::pin && app::PIN.load());
+    gtk_window_set_keep_above(w.window, above);
+    // No taskbar or pager entry: the application is reached through its windows, tray and shortcuts.
+    gtk_window_set_skip_taskbar_hint(w.window, TRUE);
+    gtk_window_set_skip_pager_hint(w.window, TRUE);
+    gtk_window_set_focus_on_map(w.window, spec->focus_at_creation);
+    gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w.view));
+    g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), (gpointer)key);
+    g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), (gpointer)key);
+    w.effect = spec->material;
+    w.radius = spec->radius;
+
+    registry::Window* added = registry::add(std::move(w));
+    std::string address = std::string(config::local_origin) + "/" + std::string(spec->page);
+    webkit_web_view_load_uri(added->view, address.c_str());
+    if (spec->visible_at_creation) {
+        gtk_window_set_position(added->window, GTK_WIN_POS_CENTER);
+        gtk_widget_show_all(win);
+    } else {
+        gtk_widget_realize(win);
+    }
+    return true;
+}
+
+}  // namespace webview

@@ -1,0 +1,40 @@
+// A fake shell for unit tests: windows are records, every call is logged.
+#pragma once
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lib/shell.hpp"
+
+namespace fake {
+
+struct Window {
+    bool visible = false;
+    bool focused = false;
+    bool above = false;
+    bool sticky = false;
+    shell::Rect rect;
+    std::string address;
+    std::string effect;
+    double radius = 0;
+};
+
+struct State {
+    std::mutex lock;
+    std::map<std::string, Window> windows;
+    std::vector<std::string> log;                              // "show mascot", "hide quick", ...
+    std::vector<std::pair<std::string, std::string>> scripts;  // (label, script) evaluated
+    shell::Screen primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
+    std::vector<std::string> fail_create;                      // labels whose creation fails
+    int exit_status = -1;
+};
+
+State& state();
+// Clears everything, leaving no windows.
+void reset();
+// The scripts evaluated in one window, in order.
+std::vector<std::string> scripts_in(const std::string& label);
+bool logged(const std::string& entry);
+
+}  // namespace fake
