@@ -1,0 +1,202 @@
+// End-to-end harness: a private X display (Xvfb) with openbox, xcompmgr and a D-Bus session,
+// the real executable with its inspection channel, and clean-up of only what it started.
+const { spawn, execFile } = require("node:child_process");
+const fs = require("node:fs");
+const net = require("node:net");
+const os = require("node:os");
+const path = require("node:path");
+
+const root = path.resolve(__dirname, "../..");
+const executable = process.env.IRTA_EXE || path.join(root, "build", "irta");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(every);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last && last.message ? last.message : JSON.stringify(last)})`);
+}
+
+function run(cmd, args, env, opts = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(cmd, args, { env, timeout: opts.timeout || 20000, maxBuffer: 16 << 20, encoding: opts.encoding || "utf8" },
+      (err, stdout, stderr) => (err && !opts.allowFail ? reject(Object.assign(err, { stdout, stderr })) : resolve({ stdout, stderr, code: err ? err.code : 0 })));
+  });
+}
+
+// Openbox configuration: margins make the work area differ from the screen.
+function openboxConfig(dir, margins) {
+  const m = { top: 0, bottom: 0, left: 0, right: 0, ...(margins || {}) };
+  const file = path.join(dir, "openbox.xml");
+  fs.writeFileSync(file, `<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>${m.top}</top><bottom>${m.bottom}</bottom><left>${m.left}</left><right>${m.right}</right></margins>
+  <focus><focusNew>no</focusNew></focus>
+  <placement><policy>Smart</policy></placement>
+  <keyboard><keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind></keyboard>
+</openbox_config>
+`);
+  return file;
+}
+
+// Starts a desktop: { env, display, dir, stop, spawn(cmd,args), xdotool(...args) }.
+async function startDesktop({ width = 1280, height = 800, margins, compositor = true, windowManager = true } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "irta-e2e-"));
+  const runtime = path.join(dir, "run");
+  const home = path.join(dir, "home");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  fs.mkdirSync(home);
+  const children = [];
+  const own = (child) => { children.push(child); return child; };
+
+  // Xvfb picks a free display number itself and tells it on the descriptor.
+  const xvfb = own(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"],
+    { stdio: ["ignore", "ignore", "ignore", "pipe"] }));
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(":" + text.trim());
+    });
+    xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
+    setTimeout(() => reject(new Error("Xvfb timed out")), 10000);
+  });
+
+  const env = {
+    PATH: process.env.PATH, LANG: "C.UTF-8", DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: path.join(home, ".config"), XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"), GDK_BACKEND: "x11", NO_AT_BRIDGE: undefined,
+  };
+  delete env.NO_AT_BRIDGE;
+
+  // A private session bus; the address arrives on its standard output.
+  const dbus = own(spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] }));
+  env.DBUS_SESSION_BUS_ADDRESS = await new Promise((resolve, reject) => {
+    let text = "";
+    dbus.stdout.on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(text.trim());
+    });
+    setTimeout(() => reject(new Error("dbus-daemon timed out")), 10000);
+  });
+
+  if (windowManager) {
+    own(spawn("openbox", ["--config-file", openboxConfig(dir, margins)], { env, stdio: "ignore" }));
+    await until(async () => (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env, { allowFail: true })).stdout.includes("window id"),
+      { what: "openbox" });
+  }
+  if (compositor) own(spawn("xcompmgr", [], { env, stdio: "ignore" }));
+
+  const desktop = {
+    dir, env, display, home,
+    spawn(cmd, args = [], extraEnv = {}, opts = {}) {
+      return own(spawn(cmd, args, { env: { ...env, ...extraEnv }, stdio: opts.stdio || "ignore" }));
+    },
+    xdotool: (...args) => run("xdotool", args, env),
+    run: (cmd, args, opts) => run(cmd, args, env, opts),
+    async screenshot(file) {
+      await run("import", ["-window", "root", file], env);
+      return file;
+    },
+    async stop() {
+      for (const child of children.reverse()) {
+        if (child.exitCode === null && child.signalCode === null) {
+          try { process.kill(child.pid, "SIGTERM"); } catch {}
+        }
+      }
+      await sleep(100);
+      for (const child of children) {
+        if (child.exitCode === null && child.signalCode === null) {
+          try { process.kill(child.pid, "SIGKILL"); } catch {}
+        }
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  return desktop;
+}
+
+// A line-based JSON client of the inspection channel.
+function connect(socketPath) {
+  return new Promise((resolve, reject) => {
+    const sock = net.createConnection(socketPath);
+    let buffer = "";
+    const waiting = [];
+    sock.on("data", (d) => {
+      buffer += d;
+      let nl;
+      while ((nl = buffer.indexOf("\n")) >= 0) {
+        const line = buffer.slice(0, nl);
+        buffer = buffer.slice(nl + 1);
+        const w = waiting.shift();
+        if (w) w(JSON.parse(line));
+      }
+    });
+    sock.on("error", reject);
+    sock.on("connect", () => {
+      // Requests are answered in order, one at a time.
+      let chain = Promise.resolve();
+      const ask = (request) => {
+        const p = chain.then(() => new Promise((r) => { waiting.push(r); sock.write(JSON.stringify(request) + "\n"); }));
+        chain = p.catch(() => {});
+        return p;
+      };
+      resolve({
+        ask,
+        async windows() { return (await ask({ op: "windows" })).value; },
+        async window(label) { return (await this.windows()).find((w) => w.label === label); },
+        // Evaluates an async function body in a window's page; throws on a script error.
+        async eval(label, script) {
+          const a = await ask({ op: "eval", label, script });
+          if (!a.ok) throw new Error(a.error);
+          return a.value;
+        },
+        async started() { return (await ask({ op: "stats" })).value.started; },
+        navigate: (label, uri) => ask({ op: "navigate", label, uri }),
+        close: (label) => ask({ op: "close", label }),
+        end: () => sock.end(),
+      });
+    });
+  });
+}
+
+// Starts the companion on a desktop and connects to its inspection channel.
+async function startIrta(desktop, { env = {}, args = [] } = {}) {
+  const socketPath = path.join(desktop.dir, `inspect-${Date.now()}-${Math.random().toString(16).slice(2)}.sock`);
+  const proc = desktop.spawn(executable, args, { IRTA_INSPECT: socketPath, ...env }, { stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  proc.stderr.on("data", (d) => { stderr += d; });
+  await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
+  const inspect = await connect(socketPath);
+  await until(async () => {
+    const m = await inspect.window("mascot");
+    return m && m.visible;
+  }, { what: "mascot window", timeout: 15000 });
+  return {
+    proc, inspect, socketPath,
+    stderr: () => stderr,
+    // Waits until a window's page has finished loading.
+    async loaded(label) {
+      return until(() => inspect.eval(label, "return document.readyState === 'complete'"), { what: `${label} loaded` });
+    },
+    async stop() {
+      inspect.end();
+      if (proc.exitCode === null && proc.signalCode === null) {
+        process.kill(proc.pid, "SIGTERM");
+        await Promise.race([new Promise((r) => proc.once("exit", r)), sleep(3000)]);
+        if (proc.exitCode === null && proc.signalCode === null) process.kill(proc.pid, "SIGKILL");
+      }
+    },
+  };
+}
+
+module.exports = { startDesktop, startIrta, connect, until, sleep, run, executable, root };
