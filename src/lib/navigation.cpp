@@ -65,6 +65,16 @@ bool allowed(windows::Nav rule, std::string_view uri) {
     return true;
 }
 
+bool inline_content(std::string_view uri) {
+    auto starts = [&](std::string_view p) {
+        if (uri.size() < p.size()) return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (std::tolower((unsigned char)uri[i]) != p[i]) return false;
+        return true;
+    };
+    return starts("about:") || starts("data:") || starts("blob:");
+}
+
 bool local_page(std::string_view uri) {
     auto a = parse(uri);
     return a && a->scheme == config::scheme && a->host == "localhost" && a->port == -1;

@@ -94,6 +94,10 @@ static void serve(const json& request, std::promise<json>& out) {
         webkit_web_view_load_uri(w->view, request.value("uri", "").c_str());
         return out.set_value({{"ok", true}});
     }
+    if (op == "show") {
+        gtk_widget_show_all(GTK_WIDGET(w->window));
+        return out.set_value({{"ok", true}});
+    }
     if (op == "close") {
         gtk_window_close(w->window);
         return out.set_value({{"ok", true}});

@@ -162,6 +162,9 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Frames a page builds from its own content (srcdoc, data, blob) never leave the page; the
+    // signal does not say which frame navigates, so these pass in every window.
+    if (navigation::inline_content(uri ? uri : "")) return FALSE;
     const windows::Spec* spec = windows::find(static_cast<const char*>(data));
     if (spec && !navigation::allowed(spec->nav, uri ? uri : "")) {
         webkit_policy_decision_ignore(decision);
@@ -210,8 +213,9 @@ static void set_throttling(WebKitSettings* settings, bool throttled) {
     for (gsize i = 0; i < webkit_feature_list_get_length(list); ++i) {
         WebKitFeature* f = webkit_feature_list_get(list, i);
         std::string_view id = webkit_feature_get_identifier(f);
-        if (id == "HiddenPageDOMTimerThrottlingEnabled" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
-            id == "HiddenPageCSSAnimationSuspensionEnabled" || id == "PageVisibilityBasedProcessSuppressionEnabled")
+        if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
+            id == "HiddenPageCSSAnimationSuspension" || id == "PageVisibilityBasedProcessSuppression" ||
+            id == "DOMTimersThrottling")
             webkit_settings_set_feature_enabled(settings, f, FALSE);
     }
     webkit_feature_list_unref(list);

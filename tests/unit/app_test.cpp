@@ -1,6 +1,8 @@
 // Start-up, close handling and the open event against the fake shell.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "assistant/incoming.hpp"
 #include "fake_shell.hpp"
 #include "lib/app.hpp"
@@ -14,4 +16,79 @@ TEST(App, SetupCreatesMainAndQuickHidden) {
     EXPECT_FALSE(shell::visible("main"));
     EXPECT_FALSE(shell::visible("quick"));
     EXPECT_TRUE(shell::visible("mascot"));
+}
+
+TEST(App, SetupFailsWhenAWindowCannotBeCreated) {
+    for (const char* label : {"main", "quick"}) {
+        fake::reset();
+        fake::state().fail_create = {label};
+        ASSERT_TRUE(shell::create("mascot"));
+        EXPECT_FALSE(app::setup()) << label;
+    }
+}
+
+TEST(App, CloseRequestsHideAfterTheirPageScriptAndLetTheStudioClose) {
+    struct Case {
+        const char* label;
+        const char* script_window;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"quick", "quick", "window.stopRecording15?.()"},
+        {"main", "quick", "window.endDesktop16?.()"},
+        {"mascot", "mascot", "window.pausePet?.(true)"},
+    };
+    for (const auto& c : cases) {
+        fake::reset();
+        for (const char* l : {"mascot", "main", "quick"}) shell::create(l);
+        shell::show(c.label);
+        EXPECT_FALSE(app::close_request(c.label)) << c.label;
+        EXPECT_FALSE(shell::visible(c.label)) << c.label;
+        EXPECT_EQ(fake::scripts_in(c.script_window), std::vector<std::string>{c.script}) << c.label;
+    }
+    fake::reset();
+    shell::create("main");
+    EXPECT_FALSE(app::close_request("main"));  // no quick window: no script anywhere
+    EXPECT_TRUE(fake::state().scripts.empty());
+    shell::create("appearance");
+    EXPECT_TRUE(app::close_request("appearance"));
+}
+
+TEST(App, OpenEventTakesTheFirstLocalFileOnly) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(app::first_local_file(V{"https://example.com/a.txt", "file:///tmp/a%20b.txt", "file:///tmp/c.txt"}),
+              "/tmp/a b.txt");
+    EXPECT_EQ(app::first_local_file(V{"file://localhost/tmp/x.png"}), "/tmp/x.png");
+    EXPECT_EQ(app::first_local_file(V{"file://server/share/x.png", "mailto:a@b"}), std::nullopt);
+    EXPECT_EQ(app::first_local_file(V{}), std::nullopt);
+    while (assistant::take_file()) {
+    }
+    app::open_files(V{"https://example.com/", "file:///tmp/one.txt", "file:///tmp/two.txt"});
+    EXPECT_EQ(assistant::take_file(), "/tmp/one.txt");
+    app::open_files(V{"https://example.com/"});
+    EXPECT_EQ(assistant::take_file(), std::nullopt);
+}
+
+TEST(App, PulseCallsTheChatPageUntilItsWindowIsGone) {
+    fake::reset();
+    shell::create("main");
+    std::thread pulse(app::pulse_loop, std::chrono::milliseconds(2));
+    while (fake::scripts_in("main").size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shell::destroy("main");
+    pulse.join();  // ends by itself once main is gone
+    for (const auto& s : fake::scripts_in("main")) EXPECT_EQ(s, app::pulse_script);
+}
+
+TEST(App, MascotCheckReloadsOnlyAVisibleMascot) {
+    fake::reset();
+    app::mascot_check(std::chrono::milliseconds(0));  // no mascot: nothing
+    EXPECT_TRUE(fake::state().log.empty());
+    shell::create("mascot");
+    app::mascot_check(std::chrono::milliseconds(0));
+    EXPECT_EQ(fake::scripts_in("mascot"), std::vector<std::string>{app::reload_check});
+    EXPECT_TRUE(fake::logged("show mascot"));
+    shell::hide("mascot");
+    fake::state().scripts.clear();
+    app::mascot_check(std::chrono::milliseconds(0));
+    EXPECT_TRUE(fake::scripts_in("mascot").empty());
 }

@@ -1,0 +1,93 @@
+// The command surface: names, argument checks and the two execution forms.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "lib/commands.hpp"
+
+using commands::json;
+using commands::Type;
+
+namespace {
+
+const commands::Command* row(std::string_view name) {
+    for (const auto& c : commands::table())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Commands, TableHoldsTheTwentyOneNamesWithThreeSynchronous) {
+    std::set<std::string_view> names, sync;
+    for (const auto& c : commands::table()) {
+        names.insert(c.name);
+        if (c.form == commands::Form::sync) sync.insert(c.name);
+    }
+    EXPECT_EQ(names.size(), 21u);
+    EXPECT_EQ(commands::table().size(), 21u);
+    EXPECT_EQ(sync, (std::set<std::string_view>{"drop_preview", "make_desktop_folder", "telegram_config"}));
+}
+
+TEST(Commands, ArgumentChecks) {
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* rejected;  // the argument named in the rejection, or "" when accepted
+    };
+    const Case cases[] = {
+        {"locate", R"({"query":"отчёт","apps":false})", ""},
+        {"locate", R"({"query":"x","apps":"true"})", "apps"},
+        {"locate", R"({"apps":true})", "query"},
+        {"locate", R"({"query":null,"apps":true})", "query"},
+        {"locate", R"([1,2])", "args"},
+        {"panel_action", R"({"action":"apply"})", ""},
+        {"panel_action", R"({"action":"apply","values":null})", ""},
+        {"panel_action", R"({"action":"apply","values":[]})", ""},
+        {"panel_action", R"({"action":"apply","values":[0,4294967295]})", ""},
+        {"panel_action", R"({"action":"apply","values":[4294967296]})", "values"},
+        {"panel_action", R"({"action":"apply","values":[-1]})", "values"},
+        {"panel_action", R"({"action":"apply","values":[1.5]})", "values"},
+        {"panel_action", R"({"action":"apply","values":["1"]})", "values"},
+        {"panel_action", R"({"action":"apply","values":{"0":1}})", "values"},
+        {"office_file", R"({"path":"/a.docx"})", ""},
+        {"office_file", R"({"path":"/a.docx","data":null})", ""},
+        {"office_file", R"({"path":"/a.docx","data":7})", "data"},
+        {"visual_step", R"({"op":"click","x":0.25,"y":1,"text":""})", ""},
+        {"visual_step", R"({"op":"click","x":"0.25","y":1,"text":""})", "x"},
+        {"relay", R"({"request":null})", ""},
+        {"relay", R"({})", "request"},
+        {"share_folder", R"({"enable":1})", "enable"},
+        {"incoming", R"({})", ""},
+        {"incoming", R"({"extra":"ignored"})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args);
+        const auto* command = row(c.command);
+        ASSERT_NE(command, nullptr);
+        auto error = commands::check(*command, json::parse(c.args));
+        if (!*c.rejected) EXPECT_FALSE(error) << *error;
+        else EXPECT_EQ(error.value_or(""), commands::argument_text(c.rejected));
+    }
+}
+
+TEST(Commands, UnknownAndCaseChangedNamesAreRejectedWithoutRunning) {
+    const auto started = commands::started();
+    for (const char* name : {"Pet_action", "PET_ACTION", "pet_actio", "pet_action ", "", "nope"}) {
+        commands::Answer got{true, nullptr};
+        commands::handle(name, json::object(), {"mascot", ""}, [&](commands::Answer a) { got = a; });
+        EXPECT_FALSE(got.ok) << name;
+        EXPECT_EQ(got.value, commands::unknown_text) << name;
+    }
+    EXPECT_EQ(commands::started(), started);
+}
+
+TEST(Commands, BlockingWorkRunsOffTheCallingThreadAndReturnsItsValue) {
+    auto caller = std::this_thread::get_id();
+    auto [value, elsewhere] = commands::blocking([&] { return std::pair{42, std::this_thread::get_id() != caller}; });
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(elsewhere);
+}
