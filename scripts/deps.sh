@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 build_pkgs="cmake g++ make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev
  libx11-dev libxtst-dev libxfixes-dev nlohmann-json3-dev libicu-dev libasio-dev libatspi2.0-dev
- libgtest-dev nodejs npm curl xdg-utils"
+ libgtest-dev nodejs curl xdg-utils"
 run_pkgs="xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core x11-utils xauth xdotool imagemagick fonts-dejavu-core"
 test_pkgs="chromium python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0"
 
@@ -16,6 +16,8 @@ missing=()
 for p in $want; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm ships with some Node.js builds and is its own Debian package with others.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: ${missing[*]}"

@@ -41,6 +41,9 @@ test("host frame", async (t) => {
   const { inspect } = irta;
   for (const label of ["mascot", "quick", "main"]) await irta.loaded(label);
   const address = async (label) => (await inspect.window(label)).address;
+  // The window's address changes when a load starts; wait for the new document itself.
+  const shows = (label, url) => until(() => inspect.eval(label,
+    `return location.href === ${JSON.stringify(url)} && document.readyState === "complete"`), { what: url });
 
   await t.test("start-up shows only the mascot; the chat and quick windows exist hidden", async () => {
     const byLabel = Object.fromEntries((await inspect.windows()).map((w) => [w.label, w]));
@@ -88,8 +91,7 @@ test("host frame", async (t) => {
 
   await t.test("the service page gets the bridge and one 'В приложение' button that leads home", async () => {
     await inspect.navigate("main", `${service.origin}/app.html`);
-    await until(async () => (await address("main")) === `${service.origin}/app.html`, { what: "service page" });
-    await irta.loaded("main");
+    await shows("main", `${service.origin}/app.html`);
     const count = () => inspect.eval("main", "return document.querySelectorAll('#local18').length");
     await until(async () => (await count()) === 1, { what: "button" });
     for (let i = 0; i < 3; i++) await inspect.eval("main", "rerender(); return 1");
@@ -123,8 +125,7 @@ test("host frame", async (t) => {
   await t.test("a page of another origin in the chat window gets no bridge and invokes nothing", async () => {
     const before = await inspect.started();
     await inspect.navigate("main", `${service.origin}/other.html`);
-    await until(async () => (await address("main")) === `${service.origin}/other.html`, { what: "other page" });
-    await irta.loaded("main");
+    await shows("main", `${service.origin}/other.html`);
     assert.equal(await inspect.eval("main", "return typeof irtaBridge"), "undefined");
     assert.equal(await inspect.eval("main", "return typeof irtaAppearance15"), "undefined");
     const r = await inspect.eval("main", `
