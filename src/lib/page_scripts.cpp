@@ -20,7 +20,9 @@ std::string bridge(std::string_view token, std::string_view service) {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.irta;
   if (!handler) return;
   const token = )JS" + literal(token) + R"JS(;
-  const send = (message) => handler.postMessage(JSON.stringify(message));
+  // Refusals by the shell arrive as Error objects; pages always get the text.
+  const send = (message) => handler.postMessage(JSON.stringify(message))
+    .catch((e) => { throw String(e && e.message || e); });
   const answer = (text) => {
     const a = JSON.parse(text);
     if (a.ok) return a.value;

@@ -70,6 +70,15 @@ test("host frame", async (t) => {
     assert.equal(await inspect.eval("mascot", "return typeof irtaPlatform"), "undefined");
   });
 
+  await t.test("an oversized call is refused before it is read", async () => {
+    const before = await inspect.started();
+    const r = await inspect.eval("quick", `
+      try { await irtaBridge.invoke("locate", { query: "x".repeat(65 << 20), apps: false }); return "answered"; }
+      catch (e) { return e; }`);
+    assert.equal(r, "Слишком большой запрос");
+    assert.equal(await inspect.started(), before);
+  });
+
   await t.test("a frame of another origin inside a local page cannot use the bridge", async () => {
     const r = await inspect.eval("quick", `
       const got = new Promise((resolve) => addEventListener("message", (e) => e.data && e.data.frame && resolve(e.data.frame)));
