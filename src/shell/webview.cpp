@@ -166,7 +166,9 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     // signal does not say which frame navigates, so these pass in every window.
     if (navigation::inline_content(uri ? uri : "")) return FALSE;
     const windows::Spec* spec = windows::find(static_cast<const char*>(data));
-    if (spec && !navigation::allowed(spec->nav, uri ? uri : "")) {
+    // Where the shell takes file drops itself, a dropped file must not replace the page.
+    bool dropped_file = spec && spec->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");
+    if (dropped_file || (spec && !navigation::allowed(spec->nav, uri ? uri : ""))) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
