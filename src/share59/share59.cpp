@@ -45,8 +45,9 @@ static std::optional<std::string> canonical(const std::string& path) {
 static Answer choose() {
     chooser::Choice choice = chooser::folder(chooser_prompt);
     if (choice.outcome == chooser::Outcome::failed) return fail("Не удалось выбрать папку");
-    std::string path = choice.path;
-    while (!path.empty() && (path.back() == '\r' || path.back() == '\n')) path.pop_back();
+    // The chooser gives the exact path: nothing is trimmed, so a name ending in a line feed
+    // still names the folder the user picked and no other.
+    const std::string& path = choice.path;
     struct stat st;
     if (choice.outcome != chooser::Outcome::chosen || path.empty() || path[0] != '/' ||
         ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

@@ -59,7 +59,9 @@ TEST_F(ShareTest, ChoosingAFolderGrantsItsCanonicalPath) {
     const Case cases[] = {
         {"a folder", {Outcome::chosen, folder}, "Общая", folder},
         {"through a link", {Outcome::chosen, dir.path("ярлык")}, "Общая", folder},
-        {"with a trailing separator and newline", {Outcome::chosen, folder + "/\n"}, "Общая", folder},
+        {"with a trailing separator", {Outcome::chosen, folder + "/"}, "Общая", folder},
+        {"whose name ends in a line feed", {Outcome::chosen, dir.dir("строка\n")}, "строка\n",
+         fs::canonical(dir.root).string() + "/строка\n"},
         {"with dot segments", {Outcome::chosen, folder + "/../Общая/."}, "Общая", folder},
         {"the root folder", {Outcome::chosen, "/"}, "Выбери отдельную папку", std::nullopt},
         {"cancelled", {Outcome::cancelled, folder}, "Папка не выбрана", std::nullopt},
