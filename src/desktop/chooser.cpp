@@ -59,7 +59,6 @@ void show(const std::string& prompt, Pending* pending) {
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), FALSE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), config::home().c_str());
-    gtk_window_set_default_size(GTK_WINDOW(dialog), 760, 520);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     // The panels float above other windows; the chooser must not open behind them.
