@@ -186,7 +186,9 @@ async function startIrta(desktop, { env = {}, args = [] } = {}) {
     stderr: () => stderr,
     // Waits until a window's page has finished loading.
     async loaded(label) {
-      return until(() => inspect.eval(label, "return document.readyState === 'complete'"), { what: `${label} loaded` });
+      // A fresh view reports about:blank as complete before its page starts.
+      return until(() => inspect.eval(label, "return document.readyState === 'complete' && location.href !== 'about:blank'"),
+        { what: `${label} loaded` });
     },
     async stop() {
       inspect.end();
