@@ -456,3 +456,29 @@ test("dancing follows the music poll while enabled", async () => {
     await context.close();
   }
 });
+
+test("style-sheet motion and sparkles stop with reduced motion, movement off and pausing", async () => {
+  const running = (page) => page.evaluate(() => document.getAnimations().filter((a) => a.playState === "running").map((a) => a.animationName || "spark"));
+  const cases = [
+    { why: "normal", moving: true },
+    { why: "reduced motion", reduced: true },
+    { why: "movement off", storage: { look7: "[3247615,100,100,2,0,0,0,6,0]" } },
+    { why: "paused", pause: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ viewport: { width: 104, height: 104 }, reducedMotion: c.reduced ? "reduce" : "no-preference" });
+    await context.addInitScript(bridgeScript({}));
+    await context.addInitScript(`(() => { for (const [k, v] of Object.entries(${JSON.stringify({ tip10: "1", ...c.storage })})) localStorage.setItem(k, v); })()`);
+    const page = await context.newPage();
+    await page.goto(server.origin + "/index.html");
+    if (c.pause) await page.evaluate(() => pausePet(true));
+    const idle = await running(page);
+    if (c.moving) assert.deepEqual(idle.sort(), ["blink", "float"], c.why);
+    else assert.deepEqual(idle, [], c.why);
+    await page.evaluate(() => mood("bonk"));
+    const sparks = await page.evaluate(() => document.querySelectorAll("#ring .spark").length);
+    assert.equal(sparks, c.moving ? 9 : 0, c.why);
+    if (!c.moving) assert.deepEqual(await running(page).then((r) => r.filter((n) => n !== "spark")), [], c.why);
+    await context.close();
+  }
+});
