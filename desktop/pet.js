@@ -65,6 +65,7 @@ var layers = [];          // accessory layers worn
   };
   // Moods, pauses and drags go through the globals so the motion engine's wrappers see them.
   const enter = (name) => window.mood(name);
+  const own = (table, key) => (Object.hasOwn(table, key) ? table[key] : undefined);
   const state = () => body.dataset.state;
 
   // ---- speech bubble
@@ -82,7 +83,7 @@ var layers = [];          // accessory layers worn
 
   // ---- sounds
   function sound(name) {
-    const notes = MELODY[name];
+    const notes = own(MELODY, name);
     if (!notes || read("sounds11") === "no" || window.irtaQuiet || paused) return;
     const now = Date.now();
     if (now - lastSound < 800) return;
@@ -163,11 +164,11 @@ var layers = [];          // accessory layers worn
     sound(name);
     if (name === "bonk" || name === "excited") burst();
     body.dataset.state = name;
-    if (BUBBLE[name]) say(BUBBLE[name]);
+    if (own(BUBBLE, name)) say(own(BUBBLE, name));
     if (name === "idle") {
       if (sleepIn !== 3) moodTimer = setTimeout(() => enter("sleep"), SLEEP_AFTER[sleepIn]);
     } else if (name !== "sleep") {
-      moodTimer = setTimeout(() => enter("idle"), DURATION[name] ?? 2400);
+      moodTimer = setTimeout(() => enter("idle"), own(DURATION, name) ?? 2400);
     }
     // A dancing mascot does not get bored or fall asleep.
     if (dancing) {

@@ -164,7 +164,7 @@ test("idle leads to bored and sleep by the sleep setting; never keeps idle", asy
 
 test("moods return to idle after their duration", async () => {
   const { context, page } = await mascot();
-  for (const [name, ms] of [["happy", 2100], ["proud", 1200], ["thinking", 75000], ["shy", 2400], ["bored", 3200]]) {
+  for (const [name, ms] of [["happy", 2100], ["proud", 1200], ["thinking", 75000], ["shy", 2400], ["bored", 3200], ["constructor", 2400]]) {
     await page.evaluate((n) => mood(n), name);
     await page.clock.runFor(ms - 50);
     assert.equal(await state(page), name);
