@@ -1,6 +1,8 @@
 // The 21 commands in the handler's order: form, arguments and body.
 // A row whose body is nullptr is not built yet and is rejected as unknown.
 #include "lib/commands.hpp"
+#include "lib/music.hpp"
+#include "screen/screen.hpp"
 
 namespace commands {
 
@@ -20,8 +22,8 @@ const std::vector<Command>& table() {
         {"control_ui", Form::async, {{"op", text}, {"value", text}, {"target", text}}, nullptr},
         {"office_file", Form::async, {{"path", text}, {"data", opt_text}}, nullptr},
         {"make_desktop_folder", Form::sync, {{"name", text}}, nullptr},
-        {"visual_step", Form::async, {{"op", text}, {"x", number}, {"y", number}, {"text", text}}, nullptr},
-        {"music74", Form::async, {}, nullptr},
+        {"visual_step", Form::async, {{"op", text}, {"x", number}, {"y", number}, {"text", text}}, screen::visual_step},
+        {"music74", Form::async, {}, music::music74},
         {"shared_document", Form::async, {{"query", text}}, nullptr},
         {"share_folder", Form::async, {{"enable", boolean}}, nullptr},
         {"save_parcel", Form::async, {{"name", text}, {"data", text}}, nullptr},
