@@ -187,7 +187,12 @@ void place(const unsigned char* image, std::size_t length, double x, double y, d
     // X counts from the top, so it is turned back with the same height.
     double left = x - tip * scale;
     double bottom_up = height - y + tip * scale;
-    gtk_window_move(GTK_WINDOW(overlay.panel), int(std::lround(left)), int(std::lround(height - bottom_up)));
+    const int px = int(std::lround(left)), py = int(std::lround(height - bottom_up));
+    // The window itself is moved at once (and before it is first mapped, so it never
+    // flashes at the origin); GTK is told too, so a later configure keeps the place.
+    gtk_widget_realize(overlay.panel);
+    gtk_window_move(GTK_WINDOW(overlay.panel), px, py);
+    if (GdkWindow* w = gtk_widget_get_window(overlay.panel)) gdk_window_move(w, px, py);
     if (rescaled) {
         shape(overlay.panel);
         gtk_widget_queue_draw(overlay.panel);
