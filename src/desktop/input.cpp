@@ -179,6 +179,10 @@ void end_typing() {
         b.holds = NoSymbol;
     }
     XSync(connection, False);
+    // Every change of the map is announced to all clients, this one too; nothing here reads
+    // events, so drop them rather than let them pile up.
+    XEvent ignored;
+    while (XPending(connection)) XNextEvent(connection, &ignored);
 }
 
 }  // namespace input
