@@ -5,7 +5,9 @@
 #include "assistant/incoming.hpp"
 #include "assistant/office.hpp"
 #include "cloud/telegram.hpp"
+#include "lib/music.hpp"
 #include "lib/saving.hpp"
+#include "screen/screen.hpp"
 #include "share59/share59.hpp"
 
 namespace commands {
@@ -26,8 +28,8 @@ const std::vector<Command>& table() {
         {"control_ui", Form::async, {{"op", text}, {"value", text}, {"target", text}}, nullptr},
         {"office_file", Form::async, {{"path", text}, {"data", opt_text}}, assistant::office_file},
         {"make_desktop_folder", Form::sync, {{"name", text}}, saving::make_desktop_folder},
-        {"visual_step", Form::async, {{"op", text}, {"x", number}, {"y", number}, {"text", text}}, nullptr},
-        {"music74", Form::async, {}, nullptr},
+        {"visual_step", Form::async, {{"op", text}, {"x", number}, {"y", number}, {"text", text}}, screen::visual_step},
+        {"music74", Form::async, {}, music::music74},
         {"shared_document", Form::async, {{"query", text}}, share59::shared_document},
         {"share_folder", Form::async, {{"enable", boolean}}, share59::share_folder},
         {"save_parcel", Form::async, {{"name", text}, {"data", text}}, saving::save_parcel},
