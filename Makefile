@@ -24,6 +24,10 @@ test: test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tests/run.sh $(BUILD)
 
+# Screenshots of the mascot page in the real host under Xvfb, in three looks.
+shots: test-deps build
+	@node tools/shots.js $(BUILD) out/shots
+
 bench: build
 	@bench/run.sh $(BUILD)
 

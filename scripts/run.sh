@@ -4,6 +4,8 @@
 set -uo pipefail
 exe=${1:?executable}
 cd "$(dirname "$0")/.."
+# So file managers offer the companion in "Open with" for pictures and text files.
+scripts/desktop-entry.sh "$exe" || echo "(started without the desktop entry)" >&2
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$exe"

@@ -5,8 +5,8 @@
 
 namespace windows {
 
-const std::vector<Spec>& table() {
-    static const std::vector<Spec> t = {
+const std::vector<Entry>& table() {
+    static const std::vector<Entry> t = {
         {"mascot", "index.html", "Ирта", 104, 104, 0, 0, false, false, true, false, Floats::yes,
          true, false, "", "", 0, false, true, Nav::shell_default, false},
         {"quick", "quick.html", "Ирта · Быстрый вопрос", 438, 68, 330, 68, true, false, true, false,
@@ -21,7 +21,7 @@ const std::vector<Spec>& table() {
     return t;
 }
 
-const Spec* find(std::string_view label) {
+const Entry* find(std::string_view label) {
     for (const auto& s : table())
         if (s.label == label) return &s;
     return nullptr;

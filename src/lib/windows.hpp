@@ -9,7 +9,7 @@ namespace windows {
 enum class Nav { shell_default, local_only, chat };
 enum class Floats { yes, pin, no };
 
-struct Spec {
+struct Entry {
     std::string_view label;
     std::string_view page;   // path under the local asset origin
     std::string_view title;
@@ -31,8 +31,8 @@ struct Spec {
     bool own_process;    // a web process of its own (the chat window may show the service page)
 };
 
-const std::vector<Spec>& table();
-const Spec* find(std::string_view label);
+const std::vector<Entry>& table();
+const Entry* find(std::string_view label);
 
 // Page scripts installed before every load of the window's page, in order.
 std::vector<std::string> page_scripts(std::string_view label);

@@ -30,8 +30,11 @@ static void answer_scheme(WebKitURISchemeRequest* request, int status, std::stri
     GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), gssize(body.size()), nullptr);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
+    // The response's content type is taken as the bare MIME type: with "; charset=..." in it,
+    // nosniff refuses every script and style sheet. The charset travels in the header.
+    webkit_uri_scheme_response_set_content_type(response, std::string(type.substr(0, type.find(';'))).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", std::string(type).c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", std::string(csp).c_str());
@@ -165,10 +168,10 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     // Frames a page builds from its own content (srcdoc, data, blob) never leave the page; the
     // signal does not say which frame navigates, so these pass in every window.
     if (navigation::inline_content(uri ? uri : "")) return FALSE;
-    const windows::Spec* spec = windows::find(static_cast<const char*>(data));
+    const windows::Entry* entry = windows::find(static_cast<const char*>(data));
     // Where the shell takes file drops itself, a dropped file must not replace the page.
-    bool dropped_file = spec && spec->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");
-    if (dropped_file || (spec && !navigation::allowed(spec->nav, uri ? uri : ""))) {
+    bool dropped_file = entry && entry->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");
+    if (dropped_file || (entry && !navigation::allowed(entry->nav, uri ? uri : ""))) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -224,8 +227,8 @@ static void set_throttling(WebKitSettings* settings, bool throttled) {
 }
 
 bool create_window(const std::string& label) {
-    const windows::Spec* spec = windows::find(label);
-    if (!spec || !context) return false;
+    const windows::Entry* entry = windows::find(label);
+    if (!entry || !context) return false;
     if (registry::find(label)) return true;
 
     registry::Window w;
@@ -242,9 +245,9 @@ bool create_window(const std::string& label) {
     registry::Window* mascot = registry::find("mascot");
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
                                                                  "enable-back-forward-navigation-gestures", FALSE, nullptr);
-    set_throttling(settings, spec->throttled);
+    set_throttling(settings, entry->throttled);
     GObject* view;
-    if (spec->own_process || !mascot)
+    if (entry->own_process || !mascot)
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                      w.content, "settings", settings, nullptr));
     else  // shares the mascot's web process
@@ -252,7 +255,7 @@ bool create_window(const std::string& label) {
                                      w.content, "settings", settings, nullptr));
     g_object_unref(settings);
     w.view = WEBKIT_WEB_VIEW(view);
-    if (spec->transparent) {
+    if (entry->transparent) {
         GdkRGBA clear = {0, 0, 0, 0};
         webkit_web_view_set_background_color(w.view, &clear);
     }
@@ -262,38 +265,38 @@ bool create_window(const std::string& label) {
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);
-    gtk_window_set_title(w.window, std::string(spec->title).c_str());
-    gtk_window_set_default_size(w.window, int(spec->width), int(spec->height));
-    if (!spec->resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), int(spec->width), int(spec->height));
-    gtk_window_set_resizable(w.window, spec->resizable);
-    if (spec->min_width > 0) {
+    gtk_window_set_title(w.window, std::string(entry->title).c_str());
+    gtk_window_set_default_size(w.window, int(entry->width), int(entry->height));
+    if (!entry->resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), int(entry->width), int(entry->height));
+    gtk_window_set_resizable(w.window, entry->resizable);
+    if (entry->min_width > 0) {
         GdkGeometry g{};
-        g.min_width = int(spec->min_width);
-        g.min_height = int(spec->min_height);
+        g.min_width = int(entry->min_width);
+        g.min_height = int(entry->min_height);
         gtk_window_set_geometry_hints(w.window, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
-    gtk_window_set_decorated(w.window, spec->decorated);
-    if (spec->transparent) {
+    gtk_window_set_decorated(w.window, entry->decorated);
+    if (entry->transparent) {
         GdkScreen* screen = gtk_widget_get_screen(win);
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, rgba);
         gtk_widget_set_app_paintable(win, TRUE);
     }
-    bool above = spec->above == windows::Floats::yes || (spec->above == windows::Floats::pin && app::PIN.load());
+    bool above = entry->above == windows::Floats::yes || (entry->above == windows::Floats::pin && app::PIN.load());
     gtk_window_set_keep_above(w.window, above);
     // No taskbar or pager entry: the application is reached through its windows, tray and shortcuts.
     gtk_window_set_skip_taskbar_hint(w.window, TRUE);
     gtk_window_set_skip_pager_hint(w.window, TRUE);
-    gtk_window_set_focus_on_map(w.window, spec->focus_at_creation);
+    gtk_window_set_focus_on_map(w.window, entry->focus_at_creation);
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w.view));
     g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), (gpointer)key);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), (gpointer)key);
-    w.effect = spec->material;
-    w.radius = spec->radius;
+    w.effect = entry->material;
+    w.radius = entry->radius;
 
     registry::Window* added = registry::add(std::move(w));
-    std::string address = std::string(config::local_origin) + "/" + std::string(spec->page);
+    std::string address = std::string(config::local_origin) + "/" + std::string(entry->page);
     webkit_web_view_load_uri(added->view, address.c_str());
-    if (spec->visible_at_creation) {
+    if (entry->visible_at_creation) {
         gtk_window_set_position(added->window, GTK_WIN_POS_CENTER);
         gtk_widget_show_all(win);
     } else {

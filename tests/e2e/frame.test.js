@@ -154,7 +154,8 @@ test("host frame", async (t) => {
     await until(async () => (await inspect.windows()).every((w) => w.visible), { what: "all shown" });
     for (const label of ["main", "quick", "mascot"]) await inspect.close(label);
     await until(async () => (await inspect.eval("quick", "return __seen.join(',')")) === "end,stop", { what: "quick hooks" });
-    assert.equal(await inspect.eval("mascot", "return __seen.join(',')"), "pause true");
+    // the page itself pauses again once it sees it is hidden
+    assert.match(await inspect.eval("mascot", "return __seen.join(',')"), /^pause true(,pause true)*$/);
     const byLabel = Object.fromEntries((await inspect.windows()).map((w) => [w.label, w]));
     assert.deepEqual(Object.keys(byLabel).sort(), ["main", "mascot", "quick"]);
     assert.equal(byLabel.mascot.visible, false);

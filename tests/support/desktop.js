@@ -10,6 +10,8 @@ const root = path.resolve(__dirname, "../..");
 const executable = process.env.IRTA_EXE || path.join(root, "build", "irta");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A wait that does not keep the test process alive by itself.
+const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
 async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
@@ -68,7 +70,7 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       if (text.includes("\n")) resolve(":" + text.trim());
     });
     xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
-    setTimeout(() => reject(new Error("Xvfb timed out")), 10000);
+    setTimeout(() => reject(new Error("Xvfb timed out")), 10000).unref();
   });
 
   const env = {
@@ -86,7 +88,7 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       text += d;
       if (text.includes("\n")) resolve(text.trim());
     });
-    setTimeout(() => reject(new Error("dbus-daemon timed out")), 10000);
+    setTimeout(() => reject(new Error("dbus-daemon timed out")), 10000).unref();
   });
 
   if (windowManager) {
@@ -186,13 +188,15 @@ async function startIrta(desktop, { env = {}, args = [] } = {}) {
     stderr: () => stderr,
     // Waits until a window's page has finished loading.
     async loaded(label) {
-      return until(() => inspect.eval(label, "return document.readyState === 'complete'"), { what: `${label} loaded` });
+      // A fresh view reports about:blank as complete before its page starts.
+      return until(() => inspect.eval(label, "return document.readyState === 'complete' && location.href !== 'about:blank'"),
+        { what: `${label} loaded` });
     },
     async stop() {
       inspect.end();
       if (proc.exitCode === null && proc.signalCode === null) {
         process.kill(proc.pid, "SIGTERM");
-        await Promise.race([new Promise((r) => proc.once("exit", r)), sleep(3000)]);
+        await Promise.race([new Promise((r) => proc.once("exit", r)), grace(3000)]);
         if (proc.exitCode === null && proc.signalCode === null) process.kill(proc.pid, "SIGKILL");
       }
     },

@@ -76,12 +76,12 @@ bool create(std::string_view label) {
     std::lock_guard l(s.lock);
     std::string key(label);
     if (std::find(s.fail_create.begin(), s.fail_create.end(), key) != s.fail_create.end()) return false;
-    const auto* spec = windows::find(label);
-    if (!spec) return false;
+    const auto* entry = windows::find(label);
+    if (!entry) return false;
     auto& w = s.windows[key];
-    w.visible = spec->visible_at_creation;
-    w.address = "irta://localhost/" + std::string(spec->page);
-    w.rect = {0, 0, int(spec->width), int(spec->height)};
+    w.visible = entry->visible_at_creation;
+    w.address = "irta://localhost/" + std::string(entry->page);
+    w.rect = {0, 0, int(entry->width), int(entry->height)};
     note("create " + key);
     return true;
 }

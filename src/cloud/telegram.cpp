@@ -1,0 +1,62 @@
+// Reads and checks the Telegram settings file for the local client page.
+#include "cloud/telegram.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "lib/config.hpp"
+#include "lib/file_io.hpp"
+#include "lib/navigation.hpp"
+
+namespace cloud {
+
+// Far above any real settings file; a bigger one is not read whole.
+static constexpr std::size_t file_limit = 1 << 20;
+
+static bool hex32(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (unsigned char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+commands::Answer telegram_config(const commands::Caller& caller, const commands::json&) {
+    using commands::fail;
+    using commands::json;
+    if (caller.label != "main" || !navigation::local_main(caller.address)) return fail("Local only");
+    std::string home = config::home();
+    if (home.empty()) return fail("Home");
+
+    // Only a regular file counts; a pipe or device there must not stall the command.
+    std::string path = home + "/" + telegram_file;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail("Missing");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("Missing");
+    }
+    auto text = file_io::read_up_to(fd, file_limit + 1);
+    ::close(fd);
+    if (!text) return fail("Missing");
+    if (text->size() > file_limit) return fail("Invalid");
+
+    json doc = json::parse(*text, nullptr, false);
+    if (doc.is_discarded()) return fail("Invalid");
+
+    const json* id = nullptr;
+    const json* hash = nullptr;
+    if (doc.is_object()) {
+        if (auto it = doc.find("api_id"); it != doc.end()) id = &*it;
+        if (auto it = doc.find("api_hash"); it != doc.end()) hash = &*it;
+    }
+    // Only an unsigned-integer literal: no sign, fraction, exponent or string.
+    if (!id || !id->is_number_unsigned()) return fail("ID");
+    std::uint64_t value = id->get<std::uint64_t>();
+    if (value < 1 || value > 2147483647) return fail("ID");
+    if (!hash || !hash->is_string() || !hex32(hash->get<std::string>())) return fail("Hash");
+    return commands::ok({{"apiId", value}, {"apiHash", hash->get<std::string>()}});
+}
+
+}  // namespace cloud

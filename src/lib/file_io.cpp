@@ -1,0 +1,59 @@
+// Bounded reads and create-new writes.
+#include "lib/file_io.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace file_io {
+
+std::optional<std::string> read_up_to(int fd, std::size_t limit) {
+    std::string out;
+    out.resize(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        ssize_t n = ::read(fd, out.data() + got, limit - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    out.resize(got);
+    return out;
+}
+
+static bool write_all(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+Made create_new(const std::string& path, std::string_view bytes, int access) {
+    int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return Made::not_created;
+    // Synced so that a disk that fails only at write-back still counts as a failed write.
+    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (written) return Made::ok;
+    ::unlink(path.c_str());
+    return Made::not_written;
+}
+
+long long now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace file_io

@@ -1,0 +1,87 @@
+// The shared folder under a real X display: the GTK folder chooser driven with real keys.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
+
+const prompt = "Ирта сможет отправлять документы из этой папки по запросу вашего аккаунта";
+
+// Starts a command in the quick panel without holding the inspection channel while it waits.
+async function begin(irta, name, args) {
+  await irta.inspect.eval("quick", `
+    window.__answer = undefined;
+    window.irtaBridge.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}).then(
+      (v) => { window.__answer = { ok: v }; },
+      (e) => { window.__answer = { error: e && e.message !== undefined ? e.message : String(e) }; });
+    return true;`);
+}
+async function answer(irta) {
+  return until(() => irta.inspect.eval("quick", "return window.__answer ?? null"), { what: "answer", timeout: 10000 });
+}
+async function call(irta, name, args) {
+  await begin(irta, name, args);
+  return answer(irta);
+}
+
+async function chooser(desktop) {
+  let id;
+  await until(async () => {
+    const r = await desktop.run("xdotool", ["search", "--name", prompt], { allowFail: true });
+    id = r.stdout.trim().split("\n")[0];
+    return id;
+  }, { what: "folder chooser", timeout: 10000 });
+  await desktop.xdotool("windowactivate", "--sync", id);
+  return id;
+}
+
+async function choose(desktop, folder) {
+  await chooser(desktop);
+  await desktop.xdotool("key", "ctrl+l");
+  await desktop.xdotool("type", "--delay", "10", folder);
+  await desktop.xdotool("key", "Delete");
+  await sleep(200);
+  await desktop.xdotool("key", "Return");
+}
+
+test("the folder chooser grants a folder, Escape and the root folder leave no grant", async (t) => {
+  const desktop = await startDesktop();
+  t.after(() => desktop.stop());
+  const irta = await startIrta(desktop);
+  t.after(() => irta.stop());
+  const shared = path.join(desktop.home, "Общие документы");
+  fs.mkdirSync(shared);
+  fs.writeFileSync(path.join(shared, "Отчёт.txt"), "квартальный отчёт");
+  await until(() => irta.inspect.eval("quick", "return !!window.irtaBridge"), { what: "quick panel page" });
+
+  await begin(irta, "share_folder", { enable: true });
+  await chooser(desktop);
+  await desktop.screenshot(path.join(desktop.dir, "chooser.png"));
+  await desktop.xdotool("key", "ctrl+l");
+  // xdotool types Latin text reliably; the folder is reached through an ASCII link to it.
+  fs.symlinkSync(shared, path.join(desktop.home, "shared-link"));
+  await desktop.xdotool("type", "--delay", "10", path.join(desktop.home, "shared-link"));
+  await desktop.xdotool("key", "Delete");
+  await sleep(200);
+  await desktop.xdotool("key", "Return");
+  assert.deepEqual(await answer(irta), { ok: "Общие документы" });
+  const doc = await call(irta, "shared_document", { query: " отчёт.TXT " });
+  assert.equal(doc.ok.name, "Отчёт.txt");
+  assert.equal(Buffer.from(doc.ok.data, "base64").toString(), "квартальный отчёт");
+
+  // Escape cancels, and the earlier grant is gone as well.
+  await begin(irta, "share_folder", { enable: true });
+  await chooser(desktop);
+  await desktop.xdotool("key", "Escape");
+  assert.deepEqual(await answer(irta), { error: "Папка не выбрана" });
+  assert.deepEqual(await call(irta, "shared_document", { query: "отчёт.txt" }), { error: "Папка не подключена" });
+
+  await begin(irta, "share_folder", { enable: true });
+  await choose(desktop, "/");
+  assert.deepEqual(await answer(irta), { error: "Выбери отдельную папку" });
+  assert.deepEqual(await call(irta, "shared_document", { query: "отчёт.txt" }), { error: "Папка не подключена" });
+
+  // No chooser is left open.
+  const left = await desktop.run("xdotool", ["search", "--name", prompt], { allowFail: true });
+  assert.equal(left.stdout.trim(), "");
+});
