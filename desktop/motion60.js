@@ -569,6 +569,7 @@
       this.hero = hasSwitch(this.env.address, "hero62");
       this.dom = null;
       this.written = new Map();
+      this.body = "";
 
       this.wrap();
       this.mount();
@@ -791,10 +792,12 @@
       };
       const style = doc.createElement("style");
       style.id = "motion60";
-      style.textContent = "#eyes,#surprise,#love,#smile,#spiral,#zzz,#dots{display:none!important}" +
+      // Hidden parts keep no animation either: a running one still costs a tick per display frame.
+      style.textContent = "#eyes,#surprise,#surprise *,#love,#smile,#spiral,#spiral *,#zzz,#dots{display:none!important;animation:none!important}" +
         "#star{animation:none!important;transition:none!important;transform-box:view-box!important;transform-origin:0 0!important}" +
         "#pet svg{transform:none!important;transition:none!important}" +
-        "#ring{animation:none!important}body:not([data-state=excited]) #ring{display:none!important}";
+        "body:not([data-state=excited]) #ring{display:none!important}#ring .orbit{animation:none!important}" +
+        "body[data-state=excited] #ring .orbit{display:grid!important}";
       doc.head.appendChild(style);
 
       const face = make("g", { class: "face60" });
@@ -945,8 +948,9 @@
       this.bendLag = clamp(this.spring.lag - p.r, -17, 17);
       if (dom) {
         const s = Math.max(0.7, p.s);
-        dom.star.style.setProperty("transform", `translate(${num(156 + p.x)}px,${num(155 + p.y)}px) rotate(${num(p.r)}deg) ` +
-          `scale(${num(1 / s ** 0.68)},${num(s)}) translate(-156px,-155px)`, "important");
+        const body = `translate(${num(156 + p.x)}px,${num(155 + p.y)}px) rotate(${num(p.r)}deg) ` +
+          `scale(${num(1 / s ** 0.68)},${num(s)}) translate(-156px,-155px)`;
+        if (body !== this.body) dom.star.style.setProperty("transform", (this.body = body), "important");
         this.set(dom.shadow, "opacity", low ? "0" : num(0.16 * clamp((50 + p.y) / 50)));
         this.set(dom.shadow, "rx", num(Math.max(22, 76 + p.y)));
       }

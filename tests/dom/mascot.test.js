@@ -469,6 +469,8 @@ test("style-sheet motion and sparkles stop with reduced motion, movement off and
     const context = await browser.newContext({ viewport: { width: 104, height: 104 }, reducedMotion: c.reduced ? "reduce" : "no-preference" });
     await context.addInitScript(bridgeScript({}));
     await context.addInitScript(`(() => { for (const [k, v] of Object.entries(${JSON.stringify({ tip10: "1", ...c.storage })})) localStorage.setItem(k, v); })()`);
+    // The style sheet is the mascot's drawing only where the motion engine is absent.
+    await context.route("**/motion60.js", (r) => r.fulfill({ status: 404, body: "" }));
     const page = await context.newPage();
     await page.goto(server.origin + "/index.html");
     if (c.pause) await page.evaluate(() => pausePet(true));

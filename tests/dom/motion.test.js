@@ -1,92 +1,115 @@
-// Motion engine in Chromium on a stand-in mascot page: drawing, hooks, outline flex, gaze, low motion, embedding.
+// Motion engine on the mascot page in Chromium: drawing, hooks, outline flex, gaze, low motion, embedding.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { serve, launch, open } = require("../support/browser");
+const { serve, launch, open, pages } = require("../support/browser");
 
-const fixture = fs.readFileSync(path.join(__dirname, "fixtures/mascot.html"), "utf8");
+const stored = fs.readFileSync(path.join(pages, "index.html"), "utf8").match(/id="outline"[^>]* d="([^"]+)"/)[1];
 const parent = (src) => `<!doctype html><meta charset="utf-8"><title>parent</title>
   <iframe id="f" src="${src}" width="208" height="198" style="border:0"></iframe>`;
 
-test("motion engine in the browser", async (t) => {
+test("motion engine on the mascot page", async (t) => {
   let server;
-  const routes = {
-    "/fixture.html": { body: fixture },
-    "/lab-parent.html": { get body() { return parent(`${server.origin}/fixture.html?lab`); } },
-  };
-  server = await serve(routes);
+  server = await serve({
+    "/lab-parent.html": { get body() { return parent(`${server.origin}/index.html?lab`); } },
+  });
   t.after(() => server.close());
   const browser = await launch();
   t.after(() => browser.close());
-  const page = async (url, opts) => {
-    const o = await open(browser, url, opts);
+  const mascot = async (query = "", opts = {}) => {
+    const o = await open(browser, `${server.origin}/index.html${query}`, opts);
     t.after(() => o.context.close());
+    await o.page.evaluate(() => localStorage.setItem("tip10", "1"));
+    await o.page.waitForFunction(() => window.irtaMotion && irtaMotion.frames > 3);
     return o.page;
   };
   const frames = (p) => p.evaluate(() => irtaMotion.frames);
+  const state = (p) => p.evaluate(() => [document.body.dataset.state, irtaMotion.state]);
 
-  await t.test("the engine takes over the star: face, shadow, hidden static parts, pose on the body", async () => {
-    const p = await page(`${server.origin}/fixture.html`);
-    await p.waitForFunction(() => irtaMotion.frames > 5);
+  await t.test("the engine takes over the star: its face, its shadow, the page's parts hidden, the pose on the body", async () => {
+    const p = await mascot();
     const layout = await p.evaluate(() => {
       const star = document.getElementById("star");
       const kids = [...star.children];
       const face = kids.find((el) => el.classList.contains("face60"));
+      const shown = [];
+      for (const m of ["thinking", "surprised", "love", "dizzy", "sleep", "talk"]) {
+        mood(m);
+        for (const id of ["eyes", "surprise", "love", "smile", "spiral", "zzz", "dots"]) {
+          if (getComputedStyle(document.getElementById(id)).display !== "none") shown.push(`${m}: ${id}`);
+        }
+        if (getComputedStyle(star).animationName !== "none") shown.push(`${m}: star animation`);
+      }
+      const ring = (m) => {
+        mood(m);
+        const orbits = [...document.querySelectorAll("#ring .orbit")].map((el) => getComputedStyle(el).animationName);
+        return `${m} ${getComputedStyle(document.getElementById("ring")).display} ${orbits.join(",") || "-"} ${document.querySelectorAll("#ring .spark").length}`;
+      };
       return {
         faceBeforeAccessory: kids.indexOf(face) === kids.indexOf(document.getElementById("accessory")) - 1,
         faceParts: [...face.children].map((el) => el.localName).join(" "),
-        shadowBeforeStar: star.previousElementSibling.localName === "ellipse",
-        hidden: ["eyes", "surprise", "love", "smile", "spiral", "zzz", "dots"].filter((id) => getComputedStyle(document.getElementById(id)).display !== "none"),
-        animation: getComputedStyle(star).animationName,
-        faceFill: face.getAttribute("fill"),
+        shadowBeforeStar: star.previousElementSibling.classList.contains("shadow60"),
+        shown, ring: [ring("excited"), ring("bonk")],
       };
     });
     assert.deepEqual(layout, {
       faceBeforeAccessory: true, faceParts: "ellipse ellipse path path path ellipse path path",
-      shadowBeforeStar: true, hidden: [], animation: "none", faceFill: "#fff",
+      shadowBeforeStar: true, shown: [], ring: ["excited block - 9", "bonk none - 9"],
     });
-    // The rotation centre stays put under any turn; an offset moves it by that many view-box units.
-    const centre = async (pose) => p.evaluate((pose) => {
+
+    // The rotation centre stays put under any turn and squash; an offset moves it by that many view-box units.
+    const centre = (pose) => p.evaluate((pose) => {
+      let probe = document.getElementById("probe");
+      if (!probe) {
+        probe = document.createElementNS("http://www.w3.org/2000/svg", "circle");
+        Object.entries({ id: "probe", cx: 156, cy: 155, r: 2, fill: "none" }).forEach(([k, v]) => probe.setAttribute(k, v));
+        document.getElementById("star").appendChild(probe);
+      }
       irtaMotion.pausePet(true);
       Object.assign(irtaMotion.pose, pose);
       irtaMotion.draw(false);
-      const b = document.getElementById("probe").getBoundingClientRect();
+      const b = probe.getBoundingClientRect();
       return [b.x + b.width / 2, b.y + b.height / 2];
     }, pose);
     const rest = await centre({ x: 0, y: 0, r: 0, s: 1 });
     const turned = await centre({ x: 0, y: 0, r: 90, s: 0.8 });
     const moved = await centre({ x: 33.7, y: -33.7, r: 0, s: 1 });
     const unit = 72 / 337;
-    for (let i = 0; i < 2; i++) assert.ok(Math.abs(turned[i] - rest[i]) < 0.5, `turn moved the centre: ${turned} vs ${rest}`);
+    for (let i = 0; i < 2; i++) assert.ok(Math.abs(turned[i] - rest[i]) < 0.5, `a turn moved the centre: ${turned} vs ${rest}`);
     assert.ok(Math.abs(moved[0] - rest[0] - 33.7 * unit) < 0.5 && Math.abs(moved[1] - rest[1] + 33.7 * unit) < 0.5, `${moved} vs ${rest}`);
+
     await p.hover("#pet");
     assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector("#pet svg")).transform), "none", "no hover scaling");
+    await p.evaluate(() => applyLook([0xffffff, 100, 100, 0, 0, 0, 0, 6, 0]));
+    await p.evaluate(() => { irtaMotion.pausePet(false); irtaMotion.draw(false); });
+    assert.equal(await p.evaluate(() => document.querySelector(".face60").getAttribute("fill")),
+      await p.evaluate(() => document.getElementById("eyes").style.fill), "the face takes the look's face colour");
   });
 
   await t.test("the host's hooks keep their meaning: moods reach the page, pausing stops the frames", async () => {
-    const p = await page(`${server.origin}/fixture.html`);
-    await p.waitForFunction(() => irtaMotion.frames > 3);
+    const p = await mascot();
     await p.evaluate(() => window.mood?.("happy"));
-    assert.deepEqual(await p.evaluate(() => [document.body.dataset.state, irtaMotion.state]), ["happy", "happy"]);
+    assert.deepEqual(await state(p), ["happy", "happy"]);
     await p.evaluate(() => window.pausePet?.(true));
     const still = await frames(p);
     await p.waitForTimeout(300);
     assert.equal(await frames(p), still);
     await p.evaluate(() => window.mood?.("thinking"));
-    assert.equal(await p.evaluate(() => document.body.dataset.state), "happy", "no mood while paused");
+    assert.deepEqual(await state(p), ["happy", "happy"], "no mood while paused");
     await p.evaluate(() => { window.pausePet?.(false); window.mood?.("listen"); });
+    assert.deepEqual(await state(p), ["listen", "listen"]);
     await p.waitForTimeout(300);
     assert.ok((await frames(p)) > still + 5);
-    assert.deepEqual(await p.evaluate(() => seen.slice(-2)), ["idle", "listen"]);
+    await p.evaluate(() => window.mood?.("sleep"));
+    await p.evaluate(() => window.mood?.("happy"));
+    assert.deepEqual(await state(p), ["wake", "wake"], "a host mood wakes the sleeper");
   });
 
   await t.test("the outline is rebuilt only when its half-step bend changes, and restored at rest", async () => {
-    const p = await page(`${server.origin}/fixture.html`);
-    await p.waitForFunction(() => irtaMotion.frames > 3);
-    const stored = fixture.match(/ d="(M156[^"]+)"/)[1];
+    const p = await mascot();
     const r = await p.evaluate(async (stored) => {
-      const outline = document.querySelector("#star > path");
+      const outline = document.getElementById("outline");
       let writes = 0;
       new MutationObserver((list) => { writes += list.length; }).observe(outline, { attributes: true, attributeFilter: ["d"] });
       const seenFlex = new Set();
@@ -116,27 +139,32 @@ test("motion engine in the browser", async (t) => {
   });
 
   await t.test("the face looks towards the pointer over the button and back when it leaves", async () => {
-    const p = await page(`${server.origin}/fixture.html`);
-    await p.waitForFunction(() => irtaMotion.frames > 3);
+    const p = await mascot("", { viewport: { width: 200, height: 200 } });
     const box = await p.locator("#pet").boundingBox();
-    await p.mouse.move(box.x + box.width - 1, box.y + box.height / 2);
-    await p.mouse.move(box.x + box.width - 0.5, box.y + box.height / 2 - 20);
+    // The button is round: stay inside its circle.
+    await p.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await p.mouse.move(box.x + box.width * 0.8, box.y + box.height * 0.25);
     const [gx, gy] = await p.evaluate(() => irtaMotion.gaze);
-    assert.ok(gx > 0.95 && gy < -0.4 && gy > -0.6, `gaze ${gx}, ${gy}`);
-    await p.waitForTimeout(250);
-    assert.ok((await p.evaluate(() => irtaMotion.pose.gx)) > 8, "the face turned right");
+    assert.ok(Math.abs(gx - 0.6) < 0.05 && Math.abs(gy + 0.5) < 0.05, `gaze ${gx}, ${gy}`);
+    await p.waitForTimeout(300);
+    const right = await p.evaluate(() => irtaMotion.pose.gx);
+    await p.mouse.move(box.x + box.width * 0.2, box.y + box.height * 0.25);
+    await p.waitForTimeout(300);
+    const left = await p.evaluate(() => irtaMotion.pose.gx);
+    assert.ok(right - left > 15, `the face turns with the pointer: ${right} on the right, ${left} on the left`);
     await p.mouse.move(2, 2);
     assert.deepEqual(await p.evaluate(() => irtaMotion.gaze), [0, 0]);
   });
 
-  await t.test("reduced motion stops drawing a second into rest; lifting it starts again", async () => {
-    const p = await page(`${server.origin}/fixture.html`);
+  await t.test("reduced motion keeps the star still, stops drawing a second into rest, and starts again when lifted", async () => {
+    const p = await mascot();
     await p.emulateMedia({ reducedMotion: "reduce" });
     await p.reload();
+    await p.waitForFunction(() => window.irtaMotion);
     await p.evaluate(() => mood("surprised"));
     await p.waitForTimeout(400);
     const pose = await p.evaluate(() => ({ ...irtaMotion.pose }));
-    assert.deepEqual([pose.x, pose.y, pose.r], [0, 0, 0]);
+    assert.deepEqual([pose.x, pose.y, pose.r, pose.s], [0, 0, 0, 1]);
     assert.ok(pose.open > 1.1 && pose.mouth > 0.4, "the face still shows surprise");
     await p.evaluate(() => mood("idle"));
     await p.waitForTimeout(1600);
@@ -149,41 +177,40 @@ test("motion engine in the browser", async (t) => {
     assert.ok((await frames(p)) > stopped + 3, "drawing again");
   });
 
-  await t.test("page-address switches fit the zoom; lab obeys only its same-origin parent", async () => {
-    const hero = await page(`${server.origin}/fixture.html?hero62`, { viewport: { width: 480, height: 480 } });
+  await t.test("page-address switches fit the zoom; lab obeys only its same-origin parent, which also sets power saving", async () => {
+    const hero = await mascot("?hero62", { viewport: { width: 480, height: 480 } });
     assert.equal(await hero.evaluate(() => document.documentElement.style.zoom), "2.7");
     await hero.setViewportSize({ width: 150, height: 300 });
     await hero.waitForFunction(() => document.documentElement.style.zoom === "1.5");
 
-    const p = await page(`${server.origin}/lab-parent.html`);
-    const frame = () => p.frames().find((f) => f.url().includes("fixture.html"));
+    const { page: p, context } = await open(browser, `${server.origin}/lab-parent.html`);
+    t.after(() => context.close());
     await p.waitForFunction(() => document.getElementById("f").contentWindow.irtaMotion);
-    const child = frame();
+    const child = p.frames().find((f) => f.url().includes("index.html"));
     assert.equal(await child.evaluate(() => document.documentElement.style.zoom), "2");
+    await child.evaluate(() => document.getElementById("accessory").appendChild(document.createElementNS("http://www.w3.org/2000/svg", "g")));
     const send = async (data) => {
       await p.evaluate((data) => document.getElementById("f").contentWindow.postMessage(data, location.origin), data);
       await p.waitForTimeout(60);
     };
-    await send({ demo: "nonsense" });
-    await send({ skin61: 9 });
-    await send({ outfit61: [1, 19] });
+    const seen = () => child.evaluate(() => [irtaMotion.state, document.body.dataset.skin, document.getElementById("accessory").childElementCount]);
+    for (const bad of [{ demo: "nonsense" }, { demo: "toString" }, { skin61: 9 }, { skin61: 1.5 }, { outfit61: [1, 19] }, { outfit61: [1, 2, 3, 4, 5] }, "demo"]) await send(bad);
     await child.evaluate(() => postMessage({ demo: "dizzy" }, "*"));
     await p.waitForTimeout(60);
-    assert.deepEqual(await child.evaluate(() => [irtaMotion.state, seen.filter((s) => s.startsWith("look")).length,
-      document.getElementById("accessory").childElementCount]), ["idle", 0, 1], "bad or foreign messages do nothing");
+    assert.deepEqual(await seen(), ["idle", "flat", 1], "bad messages and the page's own do nothing");
     await send({ demo: "dizzy" });
     await send({ skin61: 3 });
     await send({ outfit61: [1, 18] });
-    assert.deepEqual(await child.evaluate(() => [irtaMotion.state, seen.at(-1), document.getElementById("accessory").childElementCount]),
-      ["dizzy", "look [3247615,100,100,0,0,3,0,6,0]", 0]);
+    assert.deepEqual(await seen(), ["dizzy", "silk", 0]);
 
     assert.equal(await child.evaluate(() => irtaMotion.saving), false);
     await p.evaluate(() => { window.irtaSaver64 = true; dispatchEvent(new Event("irta-power")); });
     assert.equal(await child.evaluate(() => irtaMotion.saving), true, "power saving from the parent");
 
-    const foreign = await page(`${server.origin.replace("127.0.0.1", "localhost")}/lab-parent.html`);
-    await foreign.waitForFunction(() => document.getElementById("f").contentWindow && document.readyState === "complete");
-    const other = () => foreign.frames().find((f) => f.url().includes("fixture.html"));
+    const { page: foreign, context: c2 } = await open(browser, `${server.origin.replace("127.0.0.1", "localhost")}/lab-parent.html`);
+    t.after(() => c2.close());
+    const other = () => foreign.frames().find((f) => f.url().includes("index.html"));
+    await foreign.waitForFunction(() => document.readyState === "complete");
     await other().waitForFunction(() => window.irtaMotion && irtaMotion.frames > 2);
     await foreign.evaluate(() => { window.irtaSaver64 = true; document.getElementById("f").contentWindow.postMessage({ demo: "dizzy" }, "*"); });
     await foreign.waitForTimeout(100);
