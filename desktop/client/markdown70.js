@@ -3,7 +3,10 @@
   "use strict";
 
   const PLAIN_LIMIT = 50000;
-  const FORMULA_LIMIT = 20000;  // longest formula source looked for, so unclosed ones stay cheap
+  const FORMULA_WINDOW = 4096;  // formulas are found within this many characters of their start
+  const LINK_WINDOW = 4096;  // and links too: longer ones stay text
+  const PARSE_BUDGET_MS = 500;  // a parse taking longer is given up for the plain text
+  const HIGHLIGHT_BUDGET_MS = 250;  // some code shapes take the highlighter seconds: later blocks stay plain
   const COPY_FEEDBACK_MS = 1800;
   const CHART_ROWS = 15;
 
@@ -38,21 +41,45 @@
     return url.href;
   }
 
+  // Work limits for one answer. Some markdown shapes make the parser slow beyond use (long runs of
+  // unclosed links or mixed emphasis); those answers end as plain text instead of a frozen page.
+  let deadline = Infinity;
+  let steps = 0;
+  let formulas = false;  // whether the answer holds both ends of some formula at all
+
+  function tick() {
+    if ((++steps & 63) === 0 && performance.now() > deadline) throw new Error("too slow to parse");
+  }
+
+  const TOKENIZERS = ["space", "code", "fences", "heading", "hr", "blockquote", "list", "html", "def", "table",
+    "lheading", "paragraph", "text", "escape", "tag", "reflink", "emStrong", "codespan", "br", "del", "autolink",
+    "url", "inlineText"];
+  const tokenizer = Object.fromEntries(TOKENIZERS.map((name) => [name, () => { tick(); return false; }]));
+  // The link pattern backtracks over all that follows "[" when nothing closes it: look only nearby.
+  tokenizer.link = function (src) {
+    tick();
+    const head = src.slice(0, LINK_WINDOW);
+    return head.includes(")") ? window.marked.Tokenizer.prototype.link.call(this, head) : undefined;
+  };
+
   // $$…$$ and \[…\] inside a paragraph: kept as escaped source for the typesetter.
   const CLOSERS = { "$$": "$$", "\\[": "\\]" };
   const formula = {
     name: "math68",
     level: "inline",
     start(src) {
-      const head = src.slice(0, FORMULA_LIMIT);
-      const found = ["$$", "\\["].map((o) => head.indexOf(o)).filter((i) => i >= 0);
-      return found.length ? Math.min(...found) : undefined;
+      if (!formulas) return undefined;
+      const head = src.slice(0, FORMULA_WINDOW);
+      const a = head.indexOf("$$");
+      const b = head.indexOf("\\[");
+      if (a >= 0 || b >= 0) return a < 0 ? b : b < 0 ? a : Math.min(a, b);
+      // None near: end the text run at the window so an opener further on is still seen.
+      return src.length > FORMULA_WINDOW ? FORMULA_WINDOW : undefined;
     },
     tokenizer(src) {
-      const open = src.slice(0, 2);
-      const close = CLOSERS[open];
+      const close = CLOSERS[src.slice(0, 2)];
       if (!close) return undefined;
-      const end = src.slice(0, FORMULA_LIMIT + 4).indexOf(close, 2);
+      const end = src.slice(0, FORMULA_WINDOW).indexOf(close, 2);
       if (end <= 2) return undefined;
       return { type: "math68", raw: src.slice(0, end + 2) };
     },
@@ -85,7 +112,7 @@
   let purifier = null;
 
   function tools() {
-    if (!parser) parser = new window.marked.Marked({ gfm: true, breaks: true, renderer, extensions: [formula] });
+    if (!parser) parser = new window.marked.Marked({ gfm: true, breaks: true, renderer, tokenizer, extensions: [formula] });
     if (!purifier) {
       // An instance of our own, so hooks other page code adds never meet these.
       purifier = window.DOMPurify(window);
@@ -153,7 +180,12 @@
     return details;
   }
 
-  function decorate(root) {
+  // Highlighted code is spliced into the finished text: parsing it into the tree only to write it out
+  // again would double the work. Markers sit on our own code elements; text cannot forge them
+  // because "<" in text is always written as "&lt;".
+  const PAINT = /<code([^<>]*) data-paint70="(\d+)"><\/code>/g;
+
+  function decorate(root, painted) {
     const doc = root.ownerDocument;
     for (const a of root.querySelectorAll("a")) {
       const href = address(a.getAttribute("href"));
@@ -172,6 +204,7 @@
       const rows = chartRows(table);
       if (rows) wrap.after(chart(doc, rows));
     }
+    const started = performance.now();
     for (const pre of root.querySelectorAll("pre")) {
       const code = pre.querySelector(":scope > code");
       if (!code) continue;
@@ -184,7 +217,12 @@
       head.append(element(doc, "span", "lang70", code.getAttribute("data-lang") || TEXT.code), buttons);
       pre.replaceWith(box);
       box.append(head, pre);
-      if (typeof window.highlight71 === "function") window.highlight71(code, box);
+      if (typeof window.highlight71 !== "function") continue;
+      window.highlight71(code, box, performance.now() - started > HIGHLIGHT_BUDGET_MS ? false : (html) => {
+        code.setAttribute("data-paint70", String(painted.length));
+        code.textContent = "";
+        painted.push(html);
+      });
     }
   }
 
@@ -193,14 +231,24 @@
     if (source.length > PLAIN_LIMIT) return plain(source);
     try {
       const { parser, purifier } = tools();
-      const fragment = purifier.sanitize(parser.parse(source), CLEAN);
+      formulas = (source.includes("$$") && source.indexOf("$$") !== source.lastIndexOf("$$")) ||
+        (source.includes("\\[") && source.includes("\\]"));
+      deadline = performance.now() + PARSE_BUDGET_MS;
+      // Newlines between tags are only layout of the generated text (code and text hold none
+      // unescaped); dropping them halves the nodes the cleaner walks.
+      const html = parser.parse(source).replace(/>\n+</g, "><");
+      const fragment = purifier.sanitize(html, CLEAN);
       // Decorated in the sanitiser's inert document: nothing loads or runs while it is built.
       const root = fragment.ownerDocument.createElement("div");
       root.append(fragment);
-      decorate(root);
-      return root.innerHTML;
+      const painted = [];
+      decorate(root, painted);
+      const out = root.innerHTML;
+      return painted.length ? out.replace(PAINT, (_, attrs, i) => `<code${attrs}>${painted[Number(i)]}</code>`) : out;
     } catch {
       return plain(source);
+    } finally {
+      deadline = Infinity;
     }
   }
 

@@ -35,7 +35,9 @@
     return g && typeof g === "object" ? g : null;
   }
 
-  function highlight71(code, box) {
+  // `place` takes the highlighted HTML instead of the element (answers built as text splice it in);
+  // false leaves the code plain and only readies the box.
+  function highlight71(code, box, place) {
     const lang = language(code);
     if (box) {
       if (lang) box.setAttribute("data-kind", lang);
@@ -50,14 +52,16 @@
     }
     const g = grammar(lang);
     const text = code.textContent;
-    if (!g || text.length > HIGHLIGHT_LIMIT) return;
+    if (!g || text.length > HIGHLIGHT_LIMIT || place === false) return;
+    let html;
     try {
       // Prism escapes the source; its output is only spans with token classes.
-      const html = window.Prism.highlight(text, g, lang);
-      code.innerHTML = html;
+      html = window.Prism.highlight(text, g, lang);
     } catch {
-      code.textContent = text;
+      return;
     }
+    if (place) place(html);
+    else code.innerHTML = html;
   }
 
   function policy(scripts) {

@@ -205,6 +205,12 @@ test("code boxes: language header, copy button, highlighting, markup detection a
   const big = render(sized(30000)).querySelector("code");
   assert.equal(big.querySelector(".token"), null, "30000 characters stay plain");
   assert.equal(big.textContent.length, 30000);
+
+  // Blocks the highlighter is slow on: after the first ones the rest of the answer stays plain.
+  const slow = Array.from({ length: 5 }, () => "```js\nconst x = 1;\n" + "$a".repeat(4500) + "\n```").join("\n");
+  const painted = [...render(slow).querySelectorAll("code")].map((c) => !!c.querySelector(".token"));
+  assert.equal(painted[0], true);
+  assert.equal(painted.at(-1), false);
 });
 
 test("long, broken or unrenderable answers end as escaped text with line breaks", () => {
@@ -215,6 +221,12 @@ test("long, broken or unrenderable answers end as escaped text with line breaks"
   assert.equal(plain.querySelectorAll("*").length, plain.querySelectorAll("br").length);
   assert.ok(plain.textContent.startsWith("**a** <b>**a**"));
   assert.equal(shared.rich68(null), "");
+
+  // Shapes the parser handles in quadratic time or worse: rendered quickly, or given up for plain text.
+  const links = "[a](".repeat(12000);
+  assert.ok(render(links).textContent.trim() === links, "unclosed links render as text");
+  for (const [name, shape] of [["mixed emphasis", "*a_".repeat(16000)], ["deep quotes", "> ".repeat(20000) + "x"]])
+    assert.ok(shared.rich68(shape) === shared.escape70(shape), `${name} end as plain text`);
 
   const text = "# Заголовок\n<b>\"x\" & y</b>";
   const escaped = "# Заголовок<br>&lt;b&gt;&quot;x&quot; &amp; y&lt;/b&gt;";
