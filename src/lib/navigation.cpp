@@ -52,6 +52,8 @@ static bool same_origin(const Address& a, const Address& b) {
 
 bool allowed(windows::Nav rule, std::string_view uri) {
     if (rule == windows::Nav::shell_default) return true;
+    // A frame showing a document the page built itself (answer previews), or a place in it; loads nothing.
+    if (uri == "about:srcdoc" || uri.starts_with("about:srcdoc#")) return true;
     auto a = parse(uri);
     if (!a) return false;
     if (rule == windows::Nav::local_only) {

@@ -37,6 +37,8 @@ static void answer_scheme(WebKitURISchemeRequest* request, int status, std::stri
     soup_message_headers_append(headers, "Content-Type", std::string(type).c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // Once headers are set WebKit reads the type from them; without it nosniff refuses every script.
+    soup_message_headers_append(headers, "Content-Type", std::string(type).c_str());
     if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", std::string(csp).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
