@@ -14,8 +14,6 @@ want="$build_pkgs $run_pkgs"
 
 missing=()
 for p in $want; do
-  # nodesource's nodejs bundles npm and conflicts with Debian's npm package
-  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # npm ships with some Node.js builds and is its own Debian package with others.

@@ -37,8 +37,6 @@ static void answer_scheme(WebKitURISchemeRequest* request, int status, std::stri
     soup_message_headers_append(headers, "Content-Type", std::string(type).c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    // Once headers are set WebKit reads the type from them; without it nosniff refuses every script.
-    soup_message_headers_append(headers, "Content-Type", std::string(type).c_str());
     if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", std::string(csp).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -167,9 +165,6 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    // Frames a page builds from its own content (srcdoc, data, blob) never leave the page; the
-    // signal does not say which frame navigates, so these pass in every window.
-    if (navigation::inline_content(uri ? uri : "")) return FALSE;
     const windows::Entry* entry = windows::find(static_cast<const char*>(data));
     // Where the shell takes file drops itself, a dropped file must not replace the page.
     bool dropped_file = entry && entry->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");
