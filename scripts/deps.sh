@@ -14,6 +14,8 @@ want="$build_pkgs $run_pkgs"
 
 missing=()
 for p in $want; do
+  # NodeSource's nodejs carries npm itself; the Debian npm package then conflicts with it.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
