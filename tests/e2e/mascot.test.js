@@ -1,7 +1,8 @@
 // The mascot on a real desktop: start-up in the work-area corner and a real drag with the panel open.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
+const { launch, ready } = require("./tools/pages");
+const { startDesktop, until, sleep } = require("../support/desktop");
 
 // 1280 × 800 screen; the margins leave a 1210 × 730 work area at 50, 30.
 const margins = { top: 30, left: 50, right: 20, bottom: 40 };
@@ -10,7 +11,7 @@ const work = { x: 50, y: 30, width: 1210, height: 730 };
 test("start-up shows only the mascot, in the work-area corner, floating", async (t) => {
   const desktop = await startDesktop({ margins });
   t.after(() => desktop.stop());
-  const irta = await startIrta(desktop);
+  const irta = await launch(desktop);
   t.after(() => irta.stop());
   const mascot = await until(async () => {
     const m = await irta.inspect.window("mascot");
@@ -26,9 +27,9 @@ test("start-up shows only the mascot, in the work-area corner, floating", async 
 test("dragging the mascot moves the open panel along and reports moves at most every 15 ms", async (t) => {
   const desktop = await startDesktop({ margins });
   t.after(() => desktop.stop());
-  const irta = await startIrta(desktop);
+  const irta = await launch(desktop);
   t.after(() => irta.stop());
-  await irta.loaded("mascot");
+  await ready(irta, "mascot");
   await until(async () => (await irta.inspect.window("mascot")).x === 1102, { what: "mascot in the corner" });
   // The real page starts the drag on a press; this stand-in does the same.
   await irta.inspect.eval("mascot", `

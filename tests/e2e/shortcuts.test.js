@@ -3,7 +3,8 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
+const { launch, ready } = require("./tools/pages");
+const { startDesktop, until } = require("../support/desktop");
 
 const panel = async (irta) => {
   const q = await irta.inspect.window("quick");
@@ -21,9 +22,9 @@ async function press(desktop, irta, keys, visible) {
 test("Alt+Space toggles the panel when no other client holds it", async (t) => {
   const desktop = await startDesktop({ windowManager: false });
   t.after(() => desktop.stop());
-  const irta = await startIrta(desktop);
+  const irta = await launch(desktop);
   t.after(() => irta.stop());
-  await irta.loaded("quick");
+  await ready(irta, "quick");
   await press(desktop, irta, "alt+space", true);
   await press(desktop, irta, "alt+space", false);
   await press(desktop, irta, "alt+space", true);
@@ -33,9 +34,9 @@ test("with Alt+Space held by the window manager, Alt+Shift+Space toggles; Alt+Sh
   // The test desktop's openbox binds Alt+Space to its window menu.
   const desktop = await startDesktop();
   t.after(() => desktop.stop());
-  const irta = await startIrta(desktop);
+  const irta = await launch(desktop);
   t.after(() => irta.stop());
-  await irta.loaded("quick");
+  await ready(irta, "quick");
   await press(desktop, irta, "alt+shift+space", true);
   await press(desktop, irta, "alt+shift+space", false);
 

@@ -3,7 +3,8 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
+const { launch, ready } = require("./tools/pages");
+const { startDesktop, until, sleep } = require("../support/desktop");
 const { startTray } = require("./tools/tray");
 
 // 1280 × 800 screen, 1260 × 760 work area: the mascot's corner is 1102, 602.
@@ -14,10 +15,10 @@ async function start(t) {
   const desktop = await startDesktop({ margins });
   t.after(() => desktop.stop());
   const tray = await startTray(desktop);
-  const irta = await startIrta(desktop);
+  const irta = await launch(desktop);
   t.after(() => irta.stop());
   await tray.waitRegistered();
-  await irta.loaded("mascot");
+  await ready(irta, "mascot");
   const win = (label) => irta.inspect.window(label);
   const at = (label, check, what) => until(async () => {
     const w = await win(label);
@@ -97,6 +98,7 @@ test("the studio opens beside the mascot, is re-placed when open, and is destroy
   await irta.inspect.eval("mascot", "await irtaBridge.invoke('pet_action', { action: 'look' })");
   const fresh = await at("appearance", (w) => w && w.visible, "opened afresh");
   assert.notEqual(fresh.xid, first.xid);
+  await ready(irta, "appearance");
   await irta.inspect.eval("appearance", "await irtaBridge.invoke('panel_action', { action: 'close' })");
   await until(async () => (await win("appearance")) === undefined, { what: "closed by its page" });
 });
@@ -106,4 +108,5 @@ test("\"Завершить работу Ирты\" ends the process with status 
   const ended = new Promise((resolve) => irta.proc.once("exit", (code, signal) => resolve({ code, signal })));
   await tray.click("Завершить работу Ирты");
   assert.deepEqual(await ended, { code: 0, signal: null });
+  await sleep(500);  // its web processes end after it; the desktop's folder goes once they have
 });
