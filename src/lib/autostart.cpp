@@ -55,7 +55,7 @@ static std::optional<std::string> own_executable() {
 
 std::optional<bool> enabled() {
     std::string path = entry_path();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return false;
         return std::nullopt;

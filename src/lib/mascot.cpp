@@ -78,7 +78,6 @@ std::optional<std::string> moved_script(int x, int y, std::uint64_t t, const she
 // Moves handled at most once per this many milliseconds; the rest are dropped, not queued.
 static constexpr std::uint64_t move_interval = 15;
 static std::atomic<std::uint64_t> last_move{0};
-static std::chrono::steady_clock::time_point move_start;
 
 void mascot_moved(int x, int y, std::uint64_t t) {
     if (t - std::min(t, last_move.load()) <= move_interval) return;
@@ -90,9 +89,8 @@ void mascot_moved(int x, int y, std::uint64_t t) {
 }
 
 void attach_move_handler() {
-    move_start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     last_move = 0;
-    const auto start = move_start;
     shell::on_moved("mascot", [start](int x, int y) {
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         mascot_moved(x, y, std::uint64_t(elapsed.count()));

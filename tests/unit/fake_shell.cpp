@@ -100,7 +100,7 @@ FAKE_OP(focus, w->focused = true)
 FAKE_OP(bring_to_front, w->visible = true)
 FAKE_OP(center, (void)0)
 FAKE_OP(start_drag, (void)0)
-FAKE_OP(unminimize, w->minimized = false)
+FAKE_OP(unminimize, (void)0)
 #undef FAKE_OP
 
 bool keyboard_focused(std::string_view label) {

@@ -15,7 +15,6 @@ struct Window {
     bool focused = false;
     bool above = false;
     bool sticky = false;
-    bool minimized = false;
     shell::Rect rect;
     std::string address;
     std::string effect;
