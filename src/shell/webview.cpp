@@ -165,9 +165,6 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    // Frames a page builds from its own content (srcdoc, data, blob) never leave the page; the
-    // signal does not say which frame navigates, so these pass in every window.
-    if (navigation::inline_content(uri ? uri : "")) return FALSE;
     const windows::Entry* entry = windows::find(static_cast<const char*>(data));
     // Where the shell takes file drops itself, a dropped file must not replace the page.
     bool dropped_file = entry && entry->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");
@@ -191,6 +188,11 @@ static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     const auto& h = registry::handlers();
     bool proceed = h.close_request ? h.close_request(static_cast<const char*>(data)) : true;
     return proceed ? FALSE : TRUE;
+}
+
+static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->press_time = event->time;
+    return FALSE;
 }
 
 static void on_destroy(GtkWidget*, gpointer data) { registry::remove(static_cast<const char*>(data)); }
@@ -262,6 +264,7 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_policy), (gpointer)key);
     g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
+    g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);

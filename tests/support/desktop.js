@@ -50,6 +50,23 @@ function openboxConfig(dir, margins) {
   return file;
 }
 
+// Everything any desktop started, so an interrupted test file still ends its own processes.
+const started = new Set();
+function endAll() {
+  for (const child of started) {
+    if (child.exitCode === null && child.signalCode === null) {
+      try { process.kill(child.pid, "SIGKILL"); } catch {}
+    }
+  }
+}
+process.on("exit", endAll);
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.on(signal, () => {
+    endAll();
+    process.exit(128 + (signal === "SIGINT" ? 2 : signal === "SIGTERM" ? 15 : 1));
+  });
+}
+
 // Starts a desktop: { env, display, dir, stop, spawn(cmd,args), xdotool(...args) }.
 async function startDesktop({ width = 1280, height = 800, margins, compositor = true, windowManager = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "irta-e2e-"));
@@ -58,7 +75,12 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
   fs.mkdirSync(runtime, { mode: 0o700 });
   fs.mkdirSync(home);
   const children = [];
-  const own = (child) => { children.push(child); return child; };
+  const own = (child) => {
+    children.push(child);
+    started.add(child);
+    child.once("exit", () => started.delete(child));
+    return child;
+  };
 
   // Xvfb picks a free display number itself and tells it on the descriptor.
   const xvfb = own(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"],
@@ -110,18 +132,29 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       return file;
     },
     async stop() {
+      const ended = (child) => child.exitCode !== null || child.signalCode !== null;
       for (const child of children.reverse()) {
-        if (child.exitCode === null && child.signalCode === null) {
+        if (!ended(child)) {
           try { process.kill(child.pid, "SIGTERM"); } catch {}
         }
       }
-      await sleep(100);
+      const deadline = Date.now() + 2000;
+      while (children.some((c) => !ended(c)) && Date.now() < deadline) await sleep(20);
       for (const child of children) {
-        if (child.exitCode === null && child.signalCode === null) {
+        if (!ended(child)) {
           try { process.kill(child.pid, "SIGKILL"); } catch {}
         }
       }
-      fs.rmSync(dir, { recursive: true, force: true });
+      // WebKit's helper processes may still be writing caches for a moment after their parent ended.
+      for (let i = 0; ; i++) {
+        try {
+          fs.rmSync(dir, { recursive: true, force: true });
+          break;
+        } catch (e) {
+          if (i === 50) break;  // a leftover temporary folder is not worth failing a test for
+          await sleep(100);
+        }
+      }
     },
   };
   return desktop;
