@@ -14,12 +14,17 @@ test("motion engine on the mascot page", async (t) => {
   server = await serve({
     "/lab-parent.html": { get body() { return parent(`${server.origin}/index.html?lab`); } },
   });
-  t.after(() => server.close());
   const browser = await launch();
-  t.after(() => browser.close());
+  // Pages first, then the browser, then the server, which waits for the browser's connections.
+  const contexts = [];
+  t.after(async () => {
+    for (const c of contexts) await c.close();
+    await browser.close();
+    await server.close();
+  });
   const mascot = async (query = "", opts = {}) => {
     const o = await open(browser, `${server.origin}/index.html${query}`, opts);
-    t.after(() => o.context.close());
+    contexts.push(o.context);
     await o.page.evaluate(() => localStorage.setItem("tip10", "1"));
     await o.page.waitForFunction(() => window.irtaMotion && irtaMotion.frames > 3);
     return o.page;
@@ -184,7 +189,7 @@ test("motion engine on the mascot page", async (t) => {
     await hero.waitForFunction(() => document.documentElement.style.zoom === "1.5");
 
     const { page: p, context } = await open(browser, `${server.origin}/lab-parent.html`);
-    t.after(() => context.close());
+    contexts.push(context);
     await p.waitForFunction(() => document.getElementById("f").contentWindow.irtaMotion);
     const child = p.frames().find((f) => f.url().includes("index.html"));
     assert.equal(await child.evaluate(() => document.documentElement.style.zoom), "2");
@@ -208,7 +213,7 @@ test("motion engine on the mascot page", async (t) => {
     assert.equal(await child.evaluate(() => irtaMotion.saving), true, "power saving from the parent");
 
     const { page: foreign, context: c2 } = await open(browser, `${server.origin.replace("127.0.0.1", "localhost")}/lab-parent.html`);
-    t.after(() => c2.close());
+    contexts.push(c2);
     const other = () => foreign.frames().find((f) => f.url().includes("index.html"));
     await foreign.waitForFunction(() => document.readyState === "complete");
     await other().waitForFunction(() => window.irtaMotion && irtaMotion.frames > 2);

@@ -42,6 +42,27 @@ test("the motion engine drives the mascot in the host", async (t) => {
   await desktop.xdotool("mousemove", String(w.x + 80), String(w.y + 52));
   await until(async () => (await page("return irtaMotion.gaze[0]")) > 0.5, { what: "gaze to the right" });
 
+  // A real window drag: the host's move samples throw the star against the motion.
+  await page(`window.__thrown = 0; window.__pressed = false;
+    document.getElementById("pet").addEventListener("pointerdown", () => { window.__pressed = true; });
+    const watch = () => { __thrown = Math.min(__thrown, irtaMotion.drag[0]); requestAnimationFrame(watch); };
+    watch();
+    return 1`);
+  const [px, py] = [w.x + 52, w.y + 52];
+  await desktop.xdotool("mousemove", String(px), String(py));
+  await desktop.xdotool("mousedown", "1");
+  await until(() => page("return window.__pressed"), { what: "press seen" });
+  await desktop.xdotool("mousemove", String(px - 8), String(py));
+  await until(() => page("return dragged"), { what: "drag handed over" });
+  await sleep(100);
+  for (let i = 2; i <= 30; i++) {
+    await desktop.xdotool("mousemove", String(px - 8 * i), String(py));
+    await sleep(4);
+  }
+  await desktop.xdotool("mouseup", "1");
+  const thrown = await page("return __thrown");
+  assert.ok(thrown < -2 && thrown >= -20, `drag impulse ${thrown}`);
+
   await page("window.pausePet?.(true); return 1");
   const frames = await page("return irtaMotion.frames");
   await sleep(300);
