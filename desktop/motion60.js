@@ -495,9 +495,7 @@
   const hasSwitch = (address, name) => new RegExp(`[?&#]${name}(?:[=&#]|$)`).test(address || "");
 
   function readSample(v) {
-    if (Array.isArray(v)) return { x: +v[0], y: +v[1], t: +v[2] };
-    if (v && typeof v === "object") return { x: +v.x, y: +v.y, t: +v.t };
-    return null;
+    return v && typeof v === "object" ? { x: +v.x, y: +v.y, t: +v.t } : null;
   }
 
   // What the engine needs from its page, as plain functions so tests can stand in for them.
