@@ -2,10 +2,16 @@
 // A row whose body is nullptr is not built yet and is rejected as unknown.
 #include "lib/commands.hpp"
 
+#include "assistant/control.hpp"
 #include "assistant/incoming.hpp"
+#include "assistant/launch.hpp"
+#include "assistant/locate.hpp"
 #include "assistant/office.hpp"
+#include "assistant/operate.hpp"
 #include "cloud/telegram.hpp"
+#include "lib/music.hpp"
 #include "lib/saving.hpp"
+#include "screen/screen.hpp"
 #include "share59/share59.hpp"
 
 namespace commands {
@@ -20,14 +26,14 @@ const std::vector<Command>& table() {
         {"panel_action", Form::async, {{"action", text}, {"values", opt_ints}}, nullptr},
         {"incoming", Form::async, {}, assistant::incoming},
         {"export_copy", Form::async, {{"format", text}, {"data", text}}, saving::export_copy},
-        {"operate", Form::async, {{"path", text}, {"op", text}, {"old", text}, {"new", text}}, nullptr},
-        {"locate", Form::async, {{"query", text}, {"apps", boolean}}, nullptr},
-        {"launch_known", Form::async, {{"id", text}}, nullptr},
-        {"control_ui", Form::async, {{"op", text}, {"value", text}, {"target", text}}, nullptr},
+        {"operate", Form::async, {{"path", text}, {"op", text}, {"old", text}, {"new", text}}, assistant::operate},
+        {"locate", Form::async, {{"query", text}, {"apps", boolean}}, assistant::locate},
+        {"launch_known", Form::async, {{"id", text}}, assistant::launch_known},
+        {"control_ui", Form::async, {{"op", text}, {"value", text}, {"target", text}}, assistant::control_ui},
         {"office_file", Form::async, {{"path", text}, {"data", opt_text}}, assistant::office_file},
         {"make_desktop_folder", Form::sync, {{"name", text}}, saving::make_desktop_folder},
-        {"visual_step", Form::async, {{"op", text}, {"x", number}, {"y", number}, {"text", text}}, nullptr},
-        {"music74", Form::async, {}, nullptr},
+        {"visual_step", Form::async, {{"op", text}, {"x", number}, {"y", number}, {"text", text}}, screen::visual_step},
+        {"music74", Form::async, {}, music::music74},
         {"shared_document", Form::async, {{"query", text}}, share59::shared_document},
         {"share_folder", Form::async, {{"enable", boolean}}, share59::share_folder},
         {"save_parcel", Form::async, {{"name", text}, {"data", text}}, saving::save_parcel},

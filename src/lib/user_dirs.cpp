@@ -59,13 +59,15 @@ std::optional<std::string> desktop() {
     return home + "/Desktop";
 }
 
-std::optional<std::string> downloads() {
+std::optional<std::string> folder(std::string_view key, std::string_view usual) {
     std::string home = config::home();
     if (home.empty() || home[0] != '/') return std::nullopt;
-    if (auto d = configured(home, "XDG_DOWNLOAD_DIR")) return d;
-    std::string fallback = home + "/Downloads";
+    if (auto d = configured(home, "XDG_" + std::string(key) + "_DIR")) return d;
+    std::string fallback = home + "/" + std::string(usual);
     if (is_dir(fallback)) return fallback;
     return std::nullopt;
 }
+
+std::optional<std::string> downloads() { return folder("DOWNLOAD", "Downloads"); }
 
 }  // namespace user_dirs

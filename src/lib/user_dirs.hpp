@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace user_dirs {
 
@@ -9,5 +10,9 @@ namespace user_dirs {
 std::optional<std::string> desktop();
 // The Downloads folder: the configured one, else home/Downloads when that folder exists.
 std::optional<std::string> downloads();
+
+// Another folder by its user-dirs key ("DOCUMENTS", "PICTURES", "MUSIC", "VIDEOS"): the
+// configured one, else home/`usual` when that folder exists.
+std::optional<std::string> folder(std::string_view key, std::string_view usual);
 
 }  // namespace user_dirs

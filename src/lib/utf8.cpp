@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace utf8 {
 
@@ -15,6 +16,22 @@ static std::string encode(const icu::UnicodeString& u) {
     std::string out;
     u.toUTF8String(out);
     return out;
+}
+
+bool valid(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    int32_t i = 0, n = int32_t(bytes.size());
+    if (bytes.size() > std::size_t(INT32_MAX)) return false;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) return false;
+    }
+    return true;
 }
 
 std::string lossy(std::string_view bytes) { return encode(decode(bytes)); }

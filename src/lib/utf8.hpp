@@ -6,6 +6,8 @@
 
 namespace utf8 {
 
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool valid(std::string_view bytes);
 // The bytes as UTF-8, every ill-formed sequence replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
 // Full Unicode lower-casing (one character may become several).

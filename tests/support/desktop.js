@@ -10,6 +10,8 @@ const root = path.resolve(__dirname, "../..");
 const executable = process.env.IRTA_EXE || path.join(root, "build", "irta");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A wait that does not keep the test process alive by itself.
+const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
 async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
@@ -48,6 +50,23 @@ function openboxConfig(dir, margins) {
   return file;
 }
 
+// Everything any desktop started, so an interrupted test file still ends its own processes.
+const started = new Set();
+function endAll() {
+  for (const child of started) {
+    if (child.exitCode === null && child.signalCode === null) {
+      try { process.kill(child.pid, "SIGKILL"); } catch {}
+    }
+  }
+}
+process.on("exit", endAll);
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.on(signal, () => {
+    endAll();
+    process.exit(128 + (signal === "SIGINT" ? 2 : signal === "SIGTERM" ? 15 : 1));
+  });
+}
+
 // Starts a desktop: { env, display, dir, stop, spawn(cmd,args), xdotool(...args) }.
 async function startDesktop({ width = 1280, height = 800, margins, compositor = true, windowManager = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "irta-e2e-"));
@@ -56,7 +75,12 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
   fs.mkdirSync(runtime, { mode: 0o700 });
   fs.mkdirSync(home);
   const children = [];
-  const own = (child) => { children.push(child); return child; };
+  const own = (child) => {
+    children.push(child);
+    started.add(child);
+    child.once("exit", () => started.delete(child));
+    return child;
+  };
 
   // Xvfb picks a free display number itself and tells it on the descriptor.
   const xvfb = own(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"],
@@ -68,7 +92,7 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       if (text.includes("\n")) resolve(":" + text.trim());
     });
     xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
-    setTimeout(() => reject(new Error("Xvfb timed out")), 10000);
+    setTimeout(() => reject(new Error("Xvfb timed out")), 10000).unref();
   });
 
   const env = {
@@ -86,7 +110,7 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       text += d;
       if (text.includes("\n")) resolve(text.trim());
     });
-    setTimeout(() => reject(new Error("dbus-daemon timed out")), 10000);
+    setTimeout(() => reject(new Error("dbus-daemon timed out")), 10000).unref();
   });
 
   if (windowManager) {
@@ -194,7 +218,7 @@ async function startIrta(desktop, { env = {}, args = [] } = {}) {
       inspect.end();
       if (proc.exitCode === null && proc.signalCode === null) {
         process.kill(proc.pid, "SIGTERM");
-        await Promise.race([new Promise((r) => proc.once("exit", r)), sleep(3000)]);
+        await Promise.race([new Promise((r) => proc.once("exit", r)), grace(3000)]);
         if (proc.exitCode === null && proc.signalCode === null) process.kill(proc.pid, "SIGKILL");
       }
     },

@@ -1,5 +1,5 @@
 // Test fixtures on real files: a scratch folder, a home-folder override, a tiny full or read-only
-// file system, and calling a command through the router as a page would.
+// file system, calling a command through the router as a page would, and stand-in tools.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 #include "lib/base64.hpp"
 #include "lib/commands.hpp"
+#include "lib/runner.hpp"
 
 namespace scratch {
 
@@ -46,6 +47,8 @@ struct Folder {
         fs::create_directories(root / rel);
         return path(rel);
     }
+    std::string str() const { return root.string(); }
+    std::string operator/(const std::string& rel) const { return path(rel); }
 };
 
 // Bytes that differ from position to position, so a shifted or truncated copy shows.
@@ -140,5 +143,59 @@ inline std::vector<std::string> names_in(const std::string& folder) {
     std::sort(r.begin(), r.end());
     return r;
 }
+
+// Writes `bytes` at an absolute path, creating the folders on the way.
+inline void put(const std::string& path, const std::string& bytes = "") {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Waits up to `seconds` for a file to appear (a detached child writes it after the call returned).
+inline bool appears(const std::string& path, double seconds = 5) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (exists(path)) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// A shell script standing in for a tool.
+inline std::string standin(const Folder& dir, const std::string& name, const std::string& body) {
+    std::string p = dir.write(name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(p, fs::perms(0755));
+    return p;
+}
+
+// A stand-in that records its arguments into `record` (each ended by NUL) and exits with `code`.
+inline std::string recorder(const Folder& dir, const std::string& name, const std::string& record, int code = 0) {
+    return standin(dir, name,
+                   "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record + ".part'\nmv '" + record +
+                       ".part' '" + record + "'\nexit " + std::to_string(code));
+}
+
+inline std::vector<std::string> recorded(const std::string& record) {
+    std::vector<std::string> args;
+    std::string cur;
+    for (char c : slurp(record)) {
+        if (c == 0) args.push_back(cur), cur.clear();
+        else cur += c;
+    }
+    return args;
+}
+
+// Points a tool at a stand-in for one scope.
+struct Swap {
+    runner::Tool tool;
+    runner::Program saved;
+    Swap(runner::Tool t, std::string path, std::vector<std::string> lead = {}) : tool(t), saved(runner::program(t)) {
+        runner::set_program(t, {std::move(path), std::move(lead)});
+    }
+    ~Swap() { runner::set_program(tool, saved); }
+};
 
 }  // namespace scratch

@@ -1,0 +1,13 @@
+// `control_ui`: press a control or drive the browser through the interface helper, or hand a
+// site or a web search to the browser.
+#pragma once
+#include "lib/commands.hpp"
+
+namespace assistant {
+
+inline constexpr std::size_t value_limit = 1024;  // bytes
+inline constexpr std::size_t target_limit = 128;
+
+commands::Answer control_ui(const commands::Caller& caller, const commands::json& args);
+
+}  // namespace assistant

@@ -1,0 +1,9 @@
+// `launch_known`: the text editor, the file manager or the calculator, by a short id.
+#pragma once
+#include "lib/commands.hpp"
+
+namespace assistant {
+
+commands::Answer launch_known(const commands::Caller& caller, const commands::json& args);
+
+}  // namespace assistant

@@ -1,0 +1,66 @@
+// Only paths of the last search are acted on; edits go through catalog::change.
+#include "assistant/operate.hpp"
+
+#include "assistant/handoff.hpp"
+#include "assistant/results.hpp"
+#include "catalog/catalog.hpp"
+
+namespace assistant {
+
+namespace {
+
+constexpr std::string_view handed_over = "Запрос передан системе.";
+
+std::string lower_extension(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string ext(name.substr(dot + 1));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return ext;
+}
+
+bool openable(const std::string& path) {
+    static const std::string_view types[] = {"md",  "txt", "csv", "tsv",  "pdf",  "png",  "jpg",
+                                             "mp3", "mp4", "jpeg", "webp", "docx", "xlsx", "pptx"};
+    std::string ext = lower_extension(path);
+    for (auto t : types)
+        if (ext == t) return true;
+    return false;
+}
+
+}  // namespace
+
+commands::Answer operate(const commands::Caller& caller, const commands::json& args) {
+    if (caller.label != "quick") return commands::fail("Нет доступа");
+    std::string path = commands::text(args, "path");
+    std::string op = commands::text(args, "op");
+    Found entry;
+    if (!in_results(path, &entry)) return commands::fail("Повтори поиск");
+
+    if (op == "show" || op == "open") {
+        bool started;
+        if (op == "show") {
+            started = commands::blocking([&] { return handoff::reveal(entry.path); });
+        } else {
+            if (!entry.app && !openable(entry.path)) return commands::fail("Этот тип можно показать в папке.");
+            started = handoff::open(entry.path, entry.app);
+        }
+        if (!started) return commands::fail("Не удалось открыть");
+        return commands::ok(std::string(handed_over));
+    }
+    if (op == "replace" || op == "append") {
+        if (entry.app) return commands::fail("Нельзя менять приложения");
+        std::string old_text = commands::text(args, "old");
+        std::string new_text = commands::text(args, "new");
+        auto edit = op == "replace" ? catalog::Edit::replace : catalog::Edit::append;
+        auto r = commands::blocking([&] { return catalog::change(entry.path, edit, old_text, new_text); });
+        if (!r.ok) return commands::fail(r.text);
+        return commands::ok("Изменения сохранены. Резервная копия рядом с файлом\n" + r.text);
+    }
+    return commands::fail("Неизвестное действие");
+}
+
+}  // namespace assistant

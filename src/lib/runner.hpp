@@ -1,0 +1,59 @@
+// Every child process the host starts: by absolute path with an argument vector, never
+// through a shell or PATH, in one of five run modes. The runner keeps no state between calls.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runner {
+
+// What an invocation is for; the platform table says which program does it.
+enum class Tool {
+    open,    // a file, a folder or an https link, handed to the desktop's default handler
+    launch,  // a desktop entry, started as an application
+    curl,    // the cloud API client
+    ui,      // the interface helper: press a control, send browser keys
+};
+
+struct Program {
+    std::string path;               // absolute
+    std::vector<std::string> lead;  // fixed arguments before the caller's
+};
+
+// The platform table. Tests point a tool at a stand-in executable.
+Program program(Tool tool);
+void set_program(Tool tool, Program program);
+
+struct Output {
+    int status = -1;  // raw wait status
+    std::string out;
+    std::string err;  // empty when standard error was inherited
+};
+
+// A finished child succeeded only if it exited normally with code 0.
+inline bool success(int status) { return status == 0; }
+
+// Inherited streams; the child is reaped by a thread of its own. False only when the
+// program could not be started; its exit status is never looked at.
+bool detached(Tool tool, const std::vector<std::string>& args);
+
+// For interface work that may hang on a prompt: 330 ms pause, output to the null device,
+// up to 100 polls 150 ms apart, then SIGKILL and reaping. Never leaves a child behind.
+// Call from a blocking worker.
+bool watched(Tool tool, const std::vector<std::string>& args);
+
+// Output and error piped and read to the end, input from the null device, no time limit.
+std::optional<Output> captured(Tool tool, const std::vector<std::string>& args);
+
+// All streams inherited; the raw wait status, or nothing when the program could not start.
+std::optional<int> status(Tool tool, const std::vector<std::string>& args);
+
+// `request` written to the child's input, which is then closed; output collected, error
+// inherited. The tool's own options bound the time.
+std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std::string_view request);
+
+// A probe's verdict: success, and the output (invalid UTF-8 replaced) trimmed equals `word`.
+bool says(const Output& run, std::string_view word);
+
+}  // namespace runner
