@@ -293,12 +293,13 @@ const faceInk = (color) => parseInt(contrast(color).slice(1).replace(/^(.)(.)(.)
   const body = document.body;
   const CHANNELS = ["x", "y", "r", "s", "gx", "gy", "open", "wink", "bend", "mouth", "curve", "gap", "blush", "swirl", "brow", "tilt", "skew", "split", "lip"];
   const REST = { s: 1, open: 1 };
+  const SHADOW = "drop-shadow(0 3px 4px #071a432e)";
 
   const canvas = document.createElement("canvas");
   canvas.setAttribute("aria-hidden", "true");
   Object.assign(canvas.style, {
     position: "absolute", left: "50%", top: "50%", pointerEvents: "none", display: "none",
-    filter: "drop-shadow(0 3px 4px #071a432e)",
+    filter: SHADOW,
   });
   pet.insertBefore(canvas, svg);
   let width = 0;
@@ -309,7 +310,7 @@ const faceInk = (color) => parseInt(contrast(color).slice(1).replace(/^(.)(.)(.)
   fit();
   new ResizeObserver(fit).observe(svg);
 
-  let failed = false, stamp = "", checked = false;
+  let failed = false, stamp = "", checked = false, shadow = SHADOW;
 
   const showSvg = () => {
     canvas.style.display = "none";
@@ -319,6 +320,9 @@ const faceInk = (color) => parseInt(contrast(color).slice(1).replace(/^(.)(.)(.)
   const showCanvas = () => {
     canvas.style.display = "block";
     svg.style.visibility = "hidden";
+    // The look's glow, which the page puts on the drawing, belongs to the 3D body as well.
+    const filter = svg.style.filter || SHADOW;
+    if (filter !== shadow) canvas.style.filter = shadow = filter;
   };
   const reveal = () => {
     if (!pet.hasAttribute("data-loading63")) return;

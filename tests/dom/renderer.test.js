@@ -118,12 +118,15 @@ test("a drawn frame shows the lit body in its colour and leaves the corners clea
     { look: [0xe0303a, 100, 100, 0, 0, 2, 0, 6, 0], dominant: 0, why: "red plush" },
     { look: [0x30c787, 100, 100, 0, 0, 3, 0, 6, 0], dominant: 1, why: "green silk" },
     { look: [0x956aff, 100, 100, 0, 0, 4, 0, 6, 0], dominant: 2, why: "violet pearl" },
-    { look: [0xff9644, 100, 100, 0, 0, 5, 0, 6, 0], dominant: 0, why: "orange metal" },
+    { look: [0xff9644, 100, 100, 0, 0, 5, 0, 6, 16], dominant: 0, why: "orange metal with glow", glow: true },
   ];
   for (const c of cases) {
     const { context, page, errors } = await open("/live.html", { look: c.look });
     await firstFrame(page);
     assert.deepEqual(await shown(page), { canvas: true, svg: false, revealed: true, backing: 191 }, c.why);
+    // The drop shadow, and the glow in the body colour when the look has one.
+    assert.equal(await page.evaluate(() => document.querySelector("#pet canvas").style.filter),
+      "drop-shadow(rgba(7, 26, 67, 0.18) 0px 3px 4px)" + (c.glow ? " drop-shadow(rgba(255, 150, 68, 0.733) 0px 0px 3.68px)" : ""), c.why);
     // Below the face, and on the lit upper-left arm versus the shaded lower-right one.
     const middle = await pixel(page, -20, -75);
     assert.equal(middle[3], 255, c.why);
