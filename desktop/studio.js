@@ -344,8 +344,12 @@ const faceInk = (color) => parseInt(contrast(color).slice(1).replace(/^(.)(.)(.)
     e.preventDefault();
     fail("контекст WebGL потерян");
   });
+  // A body that does not arrive in time counts as a failure; with no frame asked for at all
+  // there is nothing to give up on, and the drawing is simply shown.
   setTimeout(() => {
-    if (pet.hasAttribute("data-loading63")) fail("сетка не пришла за 10 с");
+    if (!pet.hasAttribute("data-loading63")) return;
+    if (irtaGL.requested.has(0) && !irtaGL.meshes.has(0)) fail("сетка не пришла за 10 с");
+    else reveal();
   }, 10000);
 
   // A flat look shows the drawing at once, without waiting for the next engine frame.
@@ -562,8 +566,10 @@ const faceInk = (color) => parseInt(contrast(color).slice(1).replace(/^(.)(.)(.)
   }, { passive: false });
   surface.addEventListener("pointerdown", (e) => {
     pressAt = performance.now();
-    drag = { x: e.clientX, y: e.clientY, id: e.pointerId };
-    try { surface.setPointerCapture(e.pointerId); } catch {}
+    if (e.button === 0) {
+      drag = { x: e.clientX, y: e.clientY, id: e.pointerId };
+      try { surface.setPointerCapture(e.pointerId); } catch {}
+    }
     renderStudio();
   });
   surface.addEventListener("pointermove", (e) => {

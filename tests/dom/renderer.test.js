@@ -222,6 +222,17 @@ test("every GL problem ends in the revealed SVG star", async () => {
   }
 });
 
+test("without any frame from the engine the drawing is revealed after 10 s, and 3D still works later", async () => {
+  const { context, page } = await open("/live.html", { clock: true });
+  await page.clock.runFor(9000);
+  assert.equal((await shown(page)).revealed, false);
+  await page.clock.runFor(1000);
+  assert.deepEqual(await shown(page), { canvas: false, svg: true, revealed: true, backing: 300 });
+  await firstFrame(page);
+  assert.equal((await shown(page)).canvas, true);
+  await context.close();
+});
+
 test("resting frames that would look the same are skipped", async () => {
   const { context, page } = await open("/live.html");
   await firstFrame(page);
