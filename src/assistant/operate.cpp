@@ -11,21 +11,11 @@ namespace {
 
 constexpr std::string_view handed_over = "Запрос передан системе.";
 
-std::string lower_extension(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return ext;
-}
 
 bool openable(const std::string& path) {
     static const std::string_view types[] = {"md",  "txt", "csv", "tsv",  "pdf",  "png",  "jpg",
                                              "mp3", "mp4", "jpeg", "webp", "docx", "xlsx", "pptx"};
-    std::string ext = lower_extension(path);
+    std::string ext = catalog::lower_extension(path);
     for (auto t : types)
         if (ext == t) return true;
     return false;

@@ -42,6 +42,9 @@ Changed change(const std::string& path, Edit op, std::string_view old_text, std:
 // True if the path, not following a final symbolic link, is a regular file or a directory.
 bool ordinary(const std::string& path);
 
+// The extension of the last path component in ASCII lower case, "" for none or a dot-name.
+std::string lower_extension(const std::string& path);
+
 // Runs just before the re-read that guards the rename; tests play a concurrent writer here.
 void set_before_verify(std::function<void()> hook);
 

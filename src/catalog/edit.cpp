@@ -33,16 +33,6 @@ std::function<void()> before_verify;
 
 Changed failure(std::string_view text) { return {false, std::string(text)}; }
 
-std::string lower_extension(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return ext;
-}
 
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -185,6 +175,17 @@ Changed change(const std::string& path, Edit op, std::string_view old_text, std:
     }
     sync_folder(folder);
     return {true, utf8::lossy(backup)};
+}
+
+std::string lower_extension(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string ext(name.substr(dot + 1));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return ext;
 }
 
 }  // namespace catalog

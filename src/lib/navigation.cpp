@@ -52,6 +52,9 @@ static bool same_origin(const Address& a, const Address& b) {
 
 bool allowed(windows::Nav rule, std::string_view uri) {
     if (rule == windows::Nav::shell_default) return true;
+    // A frame showing a document the page built itself (answer previews), or a place in it; loads
+    // nothing. The navigation signal does not say which frame navigates, so this holds everywhere.
+    if (uri == "about:srcdoc" || uri.starts_with("about:srcdoc#")) return true;
     auto a = parse(uri);
     if (!a) return false;
     if (rule == windows::Nav::local_only) {
@@ -63,16 +66,6 @@ bool allowed(windows::Nav rule, std::string_view uri) {
     if (service() && same_origin(*a, *service()))
         return a->path != "/" && a->path != "/index.html" && a->path != "/home.html";
     return true;
-}
-
-bool inline_content(std::string_view uri) {
-    auto starts = [&](std::string_view p) {
-        if (uri.size() < p.size()) return false;
-        for (size_t i = 0; i < p.size(); ++i)
-            if (std::tolower((unsigned char)uri[i]) != p[i]) return false;
-        return true;
-    };
-    return starts("about:") || starts("data:") || starts("blob:");
 }
 
 bool local_page(std::string_view uri) {

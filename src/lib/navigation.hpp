@@ -20,8 +20,6 @@ std::optional<Address> parse(std::string_view uri);
 std::string origin(const Address& a);
 
 bool allowed(windows::Nav rule, std::string_view uri);
-// about:, data: and blob: addresses: content a page makes itself, not a place to go.
-bool inline_content(std::string_view uri);
 
 // The local client page: the local asset origin (either address form, no port), path /client/app.html.
 bool local_main(std::string_view uri);

@@ -165,9 +165,6 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    // Frames a page builds from its own content (srcdoc, data, blob) never leave the page; the
-    // signal does not say which frame navigates, so these pass in every window.
-    if (navigation::inline_content(uri ? uri : "")) return FALSE;
     const windows::Entry* entry = windows::find(static_cast<const char*>(data));
     // Where the shell takes file drops itself, a dropped file must not replace the page.
     bool dropped_file = entry && entry->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");

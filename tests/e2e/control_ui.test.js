@@ -6,29 +6,10 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { startDesktop, startIrta, connect, until, sleep, executable } = require("../support/desktop");
 
-const fixture = path.join(__dirname, "fixtures", "controls.py");
+const { startControls } = require("../support/controls");
 const notPressed = "Не удалось однозначно определить кнопку. Укажи окно и точное название. "
   + "На Mac проверь «Универсальный доступ» и «Автоматизацию».";
 const done = "Действие выполнено.";
-
-async function startControls(desktop, name) {
-  const log = path.join(desktop.dir, `${name}.log`);
-  fs.writeFileSync(log, "");
-  desktop.spawn("/usr/bin/python3", [fixture, name, "Пробное окно", log]);
-  await desktop.run("/usr/bin/python3", [fixture, "--wait", name]);
-  let seen = 0;
-  const lines = () => fs.readFileSync(log, "utf8").split("\n").filter(Boolean);
-  return {
-    async fresh(expect) {
-      if (expect) await until(() => lines().length > seen, { timeout: 3000, what: `${name} logs a press` });
-      else await sleep(300);
-      const all = lines();
-      const out = all.slice(seen);
-      seen = all.length;
-      return out;
-    },
-  };
-}
 
 // Calls control_ui from a window's page without waiting, so the panel can be watched meanwhile.
 function caller(inspect) {
