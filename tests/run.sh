@@ -11,9 +11,12 @@ passed=0
 failed=0
 
 count_tap() {  # adds the totals of a node TAP report
-  local p f
+  local p f c
   p=$(grep -E '^# pass [0-9]+' "$1" | tail -1 | awk '{print $3}')
   f=$(grep -E '^# fail [0-9]+' "$1" | tail -1 | awk '{print $3}')
+  # a cancelled test (a file that crashed or timed out) is a failure too
+  c=$(grep -E '^# cancelled [0-9]+' "$1" | tail -1 | awk '{print $3}')
+  f=$(( ${f:-0} + ${c:-0} ))
   passed=$((passed + ${p:-0}))
   failed=$((failed + ${f:-0}))
   if [ -z "$p" ]; then failed=$((failed + 1)); echo "  (no report: counted as one failure)"; fi

@@ -6,7 +6,13 @@
 #include <thread>
 
 #include "assistant/incoming.hpp"
+#include "lib/chat.hpp"
+#include "lib/mascot.hpp"
+#include "lib/quick.hpp"
+#include "lib/selection.hpp"
 #include "lib/shell.hpp"
+#include "lib/shortcuts.hpp"
+#include "lib/tray_menu.hpp"
 
 namespace app {
 
@@ -35,15 +41,30 @@ static bool start_thread(void (*body)(std::chrono::milliseconds), std::chrono::m
     }
 }
 
+void on_shortcut(const shortcuts::Combo& combo, bool pressed) {
+    if (!pressed) return;
+    if (combo.key == "x") selection();
+    else quick(true);
+}
+
+void register_shortcuts() {
+    using namespace shortcuts;
+    shortcuts::install(on_shortcut);
+    add({alt | shift, "x"});
+    // Desktops often keep Alt+Space for the window menu.
+    if (!add({alt, "space"})) add({alt | shift, "space"});
+}
+
 bool setup() {
     // Accessory policy: every window skips the taskbar and pager (the shell applies it).
     if (!shell::create("main")) return false;
-    // The tray, the mascot's move handler and reveal at the corner are installed here by the
-    // mascot and tray modules.
+    if (!build_tray()) return false;
+    attach_move_handler();
+    reveal(false);
     if (!start_thread(pulse_loop, std::chrono::seconds(30))) return false;
     if (!shell::create("quick")) return false;
     if (!start_thread(mascot_check, std::chrono::milliseconds(950))) return false;
-    // Global shortcuts are registered here by the shortcut module.
+    register_shortcuts();
     return true;
 }
 
@@ -80,6 +101,7 @@ int run(int argc, char** argv) {
     h.setup = setup;
     h.open = open_files;
     h.close_request = close_request;
+    h.title_changed = title_changed;
     std::string error;
     int status = 0;
     if (!shell::run(argc, argv, std::move(h), error, status)) {

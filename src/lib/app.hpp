@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/shortcuts.hpp"
+
 namespace app {
 
 // The mascot, quick and appearance windows float above other windows.
@@ -22,6 +24,11 @@ bool close_request(std::string_view label);
 // The open event: the first address that is a local file is handed to receive_file.
 void open_files(const std::vector<std::string>& addresses);
 std::optional<std::string> first_local_file(const std::vector<std::string>& addresses);
+
+// The shortcut handler: Alt+Shift+X reads the selection, the space combinations toggle the panel.
+void on_shortcut(const shortcuts::Combo& combo, bool pressed);
+// Alt+Shift+X, and Alt+Space or, when that is taken, Alt+Shift+Space; failures are ignored.
+void register_shortcuts();
 
 // Worker-thread bodies, exposed with their intervals so tests can run them quickly.
 void pulse_loop(std::chrono::milliseconds every);

@@ -9,8 +9,12 @@
 #include "assistant/office.hpp"
 #include "assistant/operate.hpp"
 #include "cloud/telegram.hpp"
+#include "lib/local_goal.hpp"
+#include "lib/mascot.hpp"
 #include "lib/music.hpp"
+#include "lib/quick.hpp"
 #include "lib/saving.hpp"
+#include "lib/studio.hpp"
 #include "screen/screen.hpp"
 #include "share59/share59.hpp"
 
@@ -19,11 +23,11 @@ namespace commands {
 const std::vector<Command>& table() {
     using enum Type;
     static const std::vector<Command> t = {
-        {"pet_action", Form::async, {{"action", text}}, nullptr},
-        {"drop_preview", Form::sync, {{"data", text}}, nullptr},
-        {"widget_action", Form::async, {{"action", text}}, nullptr},
+        {"pet_action", Form::async, {{"action", text}}, app::pet_action},
+        {"drop_preview", Form::sync, {{"data", text}}, app::drop_preview},
+        {"widget_action", Form::async, {{"action", text}}, app::widget_action},
         {"relay", Form::async, {{"request", any}}, nullptr},
-        {"panel_action", Form::async, {{"action", text}, {"values", opt_ints}}, nullptr},
+        {"panel_action", Form::async, {{"action", text}, {"values", opt_ints}}, app::panel_action},
         {"incoming", Form::async, {}, assistant::incoming},
         {"export_copy", Form::async, {{"format", text}, {"data", text}}, saving::export_copy},
         {"operate", Form::async, {{"path", text}, {"op", text}, {"old", text}, {"new", text}}, assistant::operate},
@@ -37,7 +41,7 @@ const std::vector<Command>& table() {
         {"shared_document", Form::async, {{"query", text}}, share59::shared_document},
         {"share_folder", Form::async, {{"enable", boolean}}, share59::share_folder},
         {"save_parcel", Form::async, {{"name", text}, {"data", text}}, saving::save_parcel},
-        {"local_goal", Form::async, {{"goal", text}}, nullptr},
+        {"local_goal", Form::async, {{"goal", text}}, app::local_goal},
         {"telegram_config", Form::sync, {}, cloud::telegram_config},
         {"cloud_api", Form::async, {{"action", text}, {"body", text}}, nullptr},
     };

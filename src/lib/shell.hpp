@@ -44,6 +44,13 @@ void center(std::string_view label);
 void set_keep_above(std::string_view label, bool above);
 void set_sticky(std::string_view label, bool sticky);
 void start_drag(std::string_view label);
+void unminimize(std::string_view label);
+// The window holds the keyboard focus of the window system. Unlike `focused`, this stays true
+// while a global shortcut's key grab is active, so a shortcut handler can ask it.
+bool keyboard_focused(std::string_view label);
+// Calls `moved` on the main thread with the window's new outer position (physical pixels) each
+// time the window system reports that the window moved. Ends when the window is destroyed.
+void on_moved(std::string_view label, std::function<void(int x, int y)> moved);
 // Window effects have no X11 equivalent: recorded, nothing else.
 void set_effect(std::string_view label, std::string_view material, double radius);
 

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "lib/app.hpp"
 #include "lib/windows.hpp"
@@ -242,7 +243,130 @@ void start_drag(std::string_view label) {
         if (!pointer) return;
         int x, y;
         gdk_device_get_position(pointer, nullptr, &x, &y);
-        gtk_window_begin_move_drag(w->window, 1, x, y, GDK_CURRENT_TIME);
+        // Only a press still held can become a drag; the window manager checks it against the press time.
+        GdkModifierType held = GdkModifierType(0);
+        if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window)))
+            gdk_device_get_state(pointer, gw, nullptr, &held);
+        if (!(held & GDK_BUTTON1_MASK)) return;
+        gtk_window_begin_move_drag(w->window, 1, x, y, w->press_time ? w->press_time : GDK_CURRENT_TIME);
+    });
+}
+
+void unminimize(std::string_view label) {
+    command([l = std::string(label)] {
+        if (auto* w = registry::find(l)) gtk_window_deiconify(w->window);
+    });
+}
+
+// Asks the X server rather than GTK: during a shortcut's key grab GTK reports every window as
+// inactive, while the input focus itself has not moved.
+bool keyboard_focused(std::string_view label) {
+    return on_main([l = std::string(label)] {
+        auto* w = registry::find(l);
+        GdkWindow* gw = w ? gtk_widget_get_window(GTK_WIDGET(w->window)) : nullptr;
+        if (!gw || !GDK_IS_X11_WINDOW(gw) || !gtk_widget_get_visible(GTK_WIDGET(w->window))) return false;
+        GdkDisplay* display = gdk_window_get_display(gw);
+        Display* x = GDK_WINDOW_XDISPLAY(gw);
+        const ::Window target = GDK_WINDOW_XID(gw);
+        ::Window focus = None;
+        int revert = 0;
+        bool found = false;
+        gdk_x11_display_error_trap_push(display);
+        XGetInputFocus(x, &focus, &revert);
+        // The focus may sit on a child of the toplevel (GDK's focus window): walk up.
+        while (focus != None && focus != PointerRoot) {
+            if (focus == target) {
+                found = true;
+                break;
+            }
+            ::Window root = None, parent = None, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(x, focus, &root, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            if (focus == root) break;
+            focus = parent;
+        }
+        gdk_x11_display_error_trap_pop_ignored(display);
+        return found;
+    });
+}
+
+// A move subscription. Window managers move their frame during a drag and tell the client only
+// at the end, so the frame's own configure events are followed too.
+struct MoveWatch {
+    std::function<void(int, int)> moved;
+    ::Window xid = 0;
+    ::Window frame = 0;  // the window manager's frame around the window, if any
+    bool known = false;
+    int x = 0, y = 0;
+
+    void report(int nx, int ny) {
+        // Configure events also report resizes and restacking: only a new position is a move.
+        if (known && nx == x && ny == y) return;
+        known = true;
+        x = nx;
+        y = ny;
+        moved(nx, ny);
+    }
+};
+static std::vector<MoveWatch*> move_watches;
+
+static void follow_frame(MoveWatch* watch, Display* x) {
+    GdkDisplay* display = gdk_x11_lookup_xdisplay(x);
+    gdk_x11_display_error_trap_push(display);
+    ::Window top = watch->xid;
+    for (;;) {
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == None || parent == root) break;
+        top = parent;
+    }
+    ::Window frame = top == watch->xid ? 0 : top;
+    if (frame && frame != watch->frame) XSelectInput(x, frame, StructureNotifyMask);
+    watch->frame = frame;
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+static GdkFilterReturn on_x_event(GdkXEvent* raw, GdkEvent*, gpointer) {
+    auto* e = static_cast<XEvent*>(raw);
+    if (e->type != ReparentNotify && e->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
+    for (MoveWatch* watch : move_watches) {
+        if (e->type == ReparentNotify && e->xreparent.window == watch->xid) follow_frame(watch, e->xreparent.display);
+        else if (e->type == ConfigureNotify && watch->frame && e->xconfigure.window == watch->frame)
+            watch->report(e->xconfigure.x, e->xconfigure.y);  // the frame is a child of the root
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+    GdkWindow* gw = gtk_widget_get_window(widget);
+    if (!gw) return FALSE;
+    GdkRectangle f;
+    gdk_window_get_frame_extents(gw, &f);
+    int s = gtk_widget_get_scale_factor(widget);
+    static_cast<MoveWatch*>(data)->report(f.x * s, f.y * s);
+    return FALSE;
+}
+
+void on_moved(std::string_view label, std::function<void(int x, int y)> moved) {
+    command([l = std::string(label), moved = std::move(moved)] {
+        auto* w = registry::find(l);
+        if (!w) return;
+        gtk_widget_realize(GTK_WIDGET(w->window));
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+        if (!gw || !GDK_IS_X11_WINDOW(gw)) return;
+        auto* watch = new MoveWatch{moved, GDK_WINDOW_XID(gw)};
+        if (move_watches.empty()) gdk_window_add_filter(nullptr, on_x_event, nullptr);
+        move_watches.push_back(watch);
+        follow_frame(watch, GDK_WINDOW_XDISPLAY(gw));
+        g_signal_connect(w->window, "configure-event", G_CALLBACK(on_configure), watch);
+        g_object_weak_ref(G_OBJECT(w->window), [](gpointer p, GObject*) {
+            auto* watch = static_cast<MoveWatch*>(p);
+            std::erase(move_watches, watch);
+            delete watch;
+        }, watch);
     });
 }
 

@@ -18,6 +18,7 @@ struct Window {
     std::string token;   // the page API's secret for this window
     std::string effect;  // recorded glass material (no effect on X11)
     double radius = 0;
+    guint32 press_time = 0;  // the last button press in the page: the start of a window drag
 };
 
 Window* find(const std::string& label);

@@ -190,6 +190,11 @@ static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return proceed ? FALSE : TRUE;
 }
 
+static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->press_time = event->time;
+    return FALSE;
+}
+
 static void on_destroy(GtkWidget*, gpointer data) { registry::remove(static_cast<const char*>(data)); }
 
 static std::string new_token() {
@@ -259,6 +264,7 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_policy), (gpointer)key);
     g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
+    g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);

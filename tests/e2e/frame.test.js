@@ -112,9 +112,14 @@ test("host frame", async (t) => {
     assert.equal(await inspect.eval("main", "try { await irtaBridge.invoke('no_such'); } catch (e) { return e; }"), "Неизвестная команда");
 
     await inspect.eval("main", "irtaAppearance15('dark'); irtaAppearance15(undefined); return 1");
+    await sleep(200);
     assert.equal(await inspect.eval("main", "return document.title"), "service");
-    await inspect.eval("main", "irtaAppearance15('glass'); return 1");
-    assert.equal(await inspect.eval("main", "return document.title"), "Ирта AI · glass");
+    // "glass" sets the title; the host takes the signal and resets the title.
+    await inspect.eval("main", `window.__titles = [];
+      new MutationObserver(() => __titles.push(document.title)).observe(document.querySelector("title"), { childList: true });
+      irtaAppearance15('glass'); return 1`);
+    await until(async () => (await inspect.eval("main", "return __titles.join('|')")) === "Ирта AI · glass|Ирта AI — Чат",
+      { what: "title signal" });
 
     await inspect.eval("main", "document.querySelector('#local18').click(); return 1");
     await until(async () => (await address("main")) === "irta://localhost/client/app.html?login=1", { what: "home" });

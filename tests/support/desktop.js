@@ -132,18 +132,29 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       return file;
     },
     async stop() {
+      const ended = (child) => child.exitCode !== null || child.signalCode !== null;
       for (const child of children.reverse()) {
-        if (child.exitCode === null && child.signalCode === null) {
+        if (!ended(child)) {
           try { process.kill(child.pid, "SIGTERM"); } catch {}
         }
       }
-      await sleep(100);
+      const deadline = Date.now() + 2000;
+      while (children.some((c) => !ended(c)) && Date.now() < deadline) await sleep(20);
       for (const child of children) {
-        if (child.exitCode === null && child.signalCode === null) {
+        if (!ended(child)) {
           try { process.kill(child.pid, "SIGKILL"); } catch {}
         }
       }
-      fs.rmSync(dir, { recursive: true, force: true });
+      // WebKit's helper processes may still be writing caches for a moment after their parent ended.
+      for (let i = 0; ; i++) {
+        try {
+          fs.rmSync(dir, { recursive: true, force: true });
+          break;
+        } catch (e) {
+          if (i === 50) break;  // a leftover temporary folder is not worth failing a test for
+          await sleep(100);
+        }
+      }
     },
   };
   return desktop;

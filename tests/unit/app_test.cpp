@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "assistant/incoming.hpp"
-#include "fake_shell.hpp"
+#include "fixture.hpp"
 #include "lib/app.hpp"
 
 TEST(App, SetupCreatesMainAndQuickHidden) {
-    fake::reset();
+    fake::fresh();
     ASSERT_TRUE(shell::create("mascot"));
     ASSERT_TRUE(app::setup());
     EXPECT_TRUE(shell::exists("main"));
@@ -18,9 +18,58 @@ TEST(App, SetupCreatesMainAndQuickHidden) {
     EXPECT_TRUE(shell::visible("mascot"));
 }
 
+TEST(App, SetupPlacesTheMascotWatchesItAndBuildsTheTray) {
+    fake::fresh();
+    ASSERT_TRUE(shell::create("mascot"));
+    ASSERT_TRUE(app::setup());
+    EXPECT_TRUE(fake::logged("position mascot 2564,1344"));
+    EXPECT_TRUE(fake::state().moved.count("mascot"));
+    EXPECT_FALSE(fake::desktop().menu.empty());
+
+    fake::fresh();
+    fake::desktop().tray_fails = true;
+    ASSERT_TRUE(shell::create("mascot"));
+    EXPECT_FALSE(app::setup());
+}
+
+TEST(App, ShortcutsFallBackWhenAltSpaceIsTaken) {
+    using shortcuts::alt, shortcuts::shift;
+    const shortcuts::Combo x{alt | shift, "x"}, space{alt, "space"}, shifted{alt | shift, "space"};
+    struct Case {
+        std::vector<shortcuts::Combo> taken, grabbed;
+    } cases[] = {
+        {{}, {x, space}},
+        {{space}, {x, shifted}},
+        {{x, space, shifted}, {}},
+    };
+    for (const auto& c : cases) {
+        fake::fresh();
+        fake::desktop().taken = c.taken;
+        app::register_shortcuts();
+        EXPECT_EQ(fake::desktop().grabbed, c.grabbed);
+    }
+}
+
+TEST(App, ShortcutActsOnThePressOnly) {
+    fake::fresh();
+    fake::windows({"mascot", "quick"}, {"mascot"});
+    app::register_shortcuts();
+    auto& handler = fake::desktop().shortcut;
+    ASSERT_TRUE(handler);
+    const shortcuts::Combo space{shortcuts::alt, "space"};
+    handler(space, false);
+    EXPECT_FALSE(fake::win("quick").visible);
+    handler(space, true);
+    EXPECT_TRUE(fake::win("quick").visible);
+    handler(space, false);
+    EXPECT_TRUE(fake::win("quick").visible);
+    handler(space, true);  // visible and focused: the toggle closes it
+    EXPECT_FALSE(fake::win("quick").visible);
+}
+
 TEST(App, SetupFailsWhenAWindowCannotBeCreated) {
     for (const char* label : {"main", "quick"}) {
-        fake::reset();
+        fake::fresh();
         fake::state().fail_create = {label};
         ASSERT_TRUE(shell::create("mascot"));
         EXPECT_FALSE(app::setup()) << label;
@@ -39,14 +88,14 @@ TEST(App, CloseRequestsHideAfterTheirPageScriptAndLetTheStudioClose) {
         {"mascot", "mascot", "window.pausePet?.(true)"},
     };
     for (const auto& c : cases) {
-        fake::reset();
+        fake::fresh();
         for (const char* l : {"mascot", "main", "quick"}) shell::create(l);
         shell::show(c.label);
         EXPECT_FALSE(app::close_request(c.label)) << c.label;
         EXPECT_FALSE(shell::visible(c.label)) << c.label;
         EXPECT_EQ(fake::scripts_in(c.script_window), std::vector<std::string>{c.script}) << c.label;
     }
-    fake::reset();
+    fake::fresh();
     shell::create("main");
     EXPECT_FALSE(app::close_request("main"));  // no quick window: no script anywhere
     EXPECT_TRUE(fake::state().scripts.empty());
@@ -70,7 +119,7 @@ TEST(App, OpenEventTakesTheFirstLocalFileOnly) {
 }
 
 TEST(App, PulseCallsTheChatPageUntilItsWindowIsGone) {
-    fake::reset();
+    fake::fresh();
     shell::create("main");
     std::thread pulse(app::pulse_loop, std::chrono::milliseconds(2));
     while (fake::scripts_in("main").size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -80,7 +129,7 @@ TEST(App, PulseCallsTheChatPageUntilItsWindowIsGone) {
 }
 
 TEST(App, MascotCheckReloadsOnlyAVisibleMascot) {
-    fake::reset();
+    fake::fresh();
     app::mascot_check(std::chrono::milliseconds(0));  // no mascot: nothing
     EXPECT_TRUE(fake::state().log.empty());
     shell::create("mascot");

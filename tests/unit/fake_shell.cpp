@@ -21,6 +21,7 @@ void reset() {
     s.fail_create.clear();
     s.primary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     s.exit_status = -1;
+    s.moved.clear();
 }
 
 std::vector<std::string> scripts_in(const std::string& label) {
@@ -94,12 +95,21 @@ bool create(std::string_view label) {
         });                                                                   \
     }
 FAKE_OP(show, w->visible = true)
-FAKE_OP(hide, w->visible = false)
+FAKE_OP(hide, w->visible = false; w->focused = false)
 FAKE_OP(focus, w->focused = true)
 FAKE_OP(bring_to_front, w->visible = true)
 FAKE_OP(center, (void)0)
 FAKE_OP(start_drag, (void)0)
+FAKE_OP(unminimize, (void)0)
 #undef FAKE_OP
+
+bool keyboard_focused(std::string_view label) {
+    return with(label, [](fake::Window* w) { return w && w->focused; });
+}
+void on_moved(std::string_view label, std::function<void(int x, int y)> moved) {
+    std::lock_guard l(state().lock);
+    state().moved[std::string(label)] = std::move(moved);
+}
 
 void destroy(std::string_view label) {
     auto& s = state();

@@ -1,5 +1,6 @@
 // A fake shell for unit tests: windows are records, every call is logged.
 #pragma once
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@ struct State {
     shell::Screen primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     std::vector<std::string> fail_create;                      // labels whose creation fails
     int exit_status = -1;
+    std::map<std::string, std::function<void(int, int)>> moved;  // move subscribers by label
 };
 
 State& state();

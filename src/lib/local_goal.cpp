@@ -1,0 +1,23 @@
+// local_goal: opens the quick panel and offers it the chat's goal.
+#include "lib/local_goal.hpp"
+
+#include "lib/navigation.hpp"
+#include "lib/page_scripts.hpp"
+#include "lib/quick.hpp"
+#include "lib/shell.hpp"
+
+namespace app {
+
+commands::Answer local_goal(const commands::Caller& caller, const commands::json& args) {
+    const std::string goal = commands::text(args, "goal");
+    if (caller.label != "main" || !navigation::local_main(caller.address) || goal.size() > goal_limit)
+        return commands::fail("Недоступно");
+    if (!shell::exists("quick")) return commands::fail("Нет мини-чата");
+    quick(false);
+    // The panel may have gone meanwhile: then the goal has nowhere to go.
+    if (!shell::exists("quick")) return commands::fail("Мини-чат закрыт");
+    shell::eval("quick", "window.offer57?.(" + page_scripts::literal(goal) + ")");
+    return commands::ok();
+}
+
+}  // namespace app

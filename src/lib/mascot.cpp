@@ -1,0 +1,112 @@
+// The mascot window: reveal, put away, pet_action and the move handler.
+#include "lib/mascot.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "lib/app.hpp"
+#include "lib/chat.hpp"
+#include "lib/quick.hpp"
+#include "lib/studio.hpp"
+
+namespace app {
+
+// The corner leaves 54 points between the 104-point mascot and the work area's edges.
+static constexpr int corner_points = 158;
+
+std::pair<int, int> corner(const shell::Screen& screen) {
+    const int m = int(corner_points * screen.scale);
+    return {screen.work.x + std::max(screen.work.width - m, 0), screen.work.y + std::max(screen.work.height - m, 0)};
+}
+
+void reveal(bool centre) {
+    if (!shell::exists("mascot")) return;
+    shell::eval("mascot", "window.pausePet?.(false);window.resetMotion?.()");
+    shell::unminimize("mascot");
+    shell::set_keep_above("mascot", PIN.load());
+    shell::set_sticky("mascot", true);
+    shell::center("mascot");
+    if (!centre) {
+        if (auto screen = shell::primary_screen()) {
+            auto [x, y] = corner(*screen);
+            shell::set_position("mascot", x, y);
+        }
+    }
+    shell::show("mascot");
+    if (!shell::visible("mascot")) {
+        chat();
+        return;
+    }
+    shell::bring_to_front("mascot");
+}
+
+void put_away() {
+    hide_panel("appearance");
+    shell::eval("mascot", "window.pausePet?.(true)");
+    shell::hide("mascot");
+}
+
+std::pair<double, double> edges(int x, int y, const shell::Screen& screen) {
+    const double s = screen.scale;
+    const double left = (x - screen.work.x) / s;
+    const double right = screen.work.width / s - left - mascot_points;
+    const double top = (y - screen.work.y) / s;
+    const double bottom = screen.work.height / s - top - mascot_points;
+    // The nearer side; the first one when the comparison is undefined.
+    return {right < left ? right : left, bottom < top ? bottom : top};
+}
+
+std::string decimal(double value) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc()) return "0";
+    return std::string(buffer, end);
+}
+
+std::optional<std::string> moved_script(int x, int y, std::uint64_t t, const shell::Screen& screen) {
+    // A page script cannot carry an infinite or undefined number.
+    if (!(screen.scale > 0) || !std::isfinite(screen.scale)) return std::nullopt;
+    auto [ex, ey] = edges(x, y, screen);
+    if (!std::isfinite(ex) || !std::isfinite(ey)) return std::nullopt;
+    return "window.petMoved?.(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(t) + "," +
+           decimal(screen.scale) + "," + decimal(ex) + "," + decimal(ey) + ")";
+}
+
+// Moves handled at most once per this many milliseconds; the rest are dropped, not queued.
+static constexpr std::uint64_t move_interval = 15;
+static std::atomic<std::uint64_t> last_move{0};
+
+void mascot_moved(int x, int y, std::uint64_t t) {
+    if (t - std::min(t, last_move.load()) <= move_interval) return;
+    last_move = t;
+    if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
+    auto screen = shell::screen_of("mascot");
+    if (!screen) return;
+    if (auto script = moved_script(x, y, t, *screen)) shell::eval("mascot", std::move(*script));
+}
+
+void attach_move_handler() {
+    const auto start = std::chrono::steady_clock::now();
+    last_move = 0;
+    shell::on_moved("mascot", [start](int x, int y) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        mascot_moved(x, y, std::uint64_t(elapsed.count()));
+    });
+}
+
+commands::Answer pet_action(const commands::Caller& caller, const commands::json& args) {
+    if (caller.label != "mascot") return commands::ok();
+    const std::string action = commands::text(args, "action");
+    if (action == "look") appearance();
+    else if (action == "open") quick(false);
+    else if (action == "drag") {
+        hide_panel("appearance");
+        shell::start_drag("mascot");
+    } else if (action == "hide") put_away();
+    return commands::ok();
+}
+
+}  // namespace app

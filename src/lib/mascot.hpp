@@ -1,0 +1,38 @@
+// The mascot window: bringing it into view, putting it away, its drag and its move reports.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "lib/commands.hpp"
+#include "lib/shell.hpp"
+
+namespace app {
+
+// The mascot's nominal size in points; placement rules use it, not the window's real size.
+inline constexpr int mascot_points = 104;
+
+// Brings the mascot into view: at the bottom-right corner of the primary screen's work area,
+// or centred. Any thread.
+void reveal(bool centre);
+// Closes the studio, pauses the mascot page and hides the mascot.
+void put_away();
+
+// The corner position (physical pixels) for a screen.
+std::pair<int, int> corner(const shell::Screen& screen);
+// Room between the mascot and the nearer work-area edge, per axis, in points.
+std::pair<double, double> edges(int x, int y, const shell::Screen& screen);
+// A number as its shortest exact decimal text ("2" for 2.0).
+std::string decimal(double value);
+// The mascot page's petMoved script for a move, or nothing when the scale is unusable.
+std::optional<std::string> moved_script(int x, int y, std::uint64_t t, const shell::Screen& screen);
+
+// Subscribes to the mascot's moves and restarts the move clock (start instant now, last 0).
+void attach_move_handler();
+// One "moved" event at t whole milliseconds after the start instant. Main thread.
+void mascot_moved(int x, int y, std::uint64_t t);
+
+commands::Answer pet_action(const commands::Caller& caller, const commands::json& args);
+
+}  // namespace app

@@ -1,0 +1,23 @@
+// Waits until a window shows its own page with the page API, past the mascot's start-up reload check.
+const { startIrta, until, sleep } = require("../../support/desktop");
+
+// The reload check runs 0.95 s after start-up; hooks a test defines before then may be lost.
+const reloadCheck = 1000;
+
+// Starts the companion and notes when its start-up ended.
+async function launch(desktop, options) {
+  const irta = await startIrta(desktop, options);
+  irta.startedAt = Date.now();
+  return irta;
+}
+
+async function ready(irta, ...labels) {
+  await sleep(Math.max(0, irta.startedAt + reloadCheck - Date.now()));
+  for (const label of labels) {
+    await until(() => irta.inspect.eval(label,
+      "return location.protocol === 'irta:' && document.readyState === 'complete' && !!window.irtaBridge"),
+    { what: `${label} page ready` });
+  }
+}
+
+module.exports = { launch, ready };

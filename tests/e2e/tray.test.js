@@ -1,0 +1,112 @@
+// The tray menu over its exported D-Bus menu: structure, start at login, quiet mode, the studio, quitting.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { launch, ready } = require("./tools/pages");
+const { startDesktop, until, sleep } = require("../support/desktop");
+const { startTray } = require("./tools/tray");
+
+// 1280 × 800 screen, 1260 × 760 work area: the mascot's corner is 1102, 602.
+const margins = { right: 20, bottom: 40 };
+const corner = { x: 1102, y: 602 };
+
+async function start(t) {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const tray = await startTray(desktop);
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await tray.waitRegistered();
+  await ready(irta, "mascot");
+  const win = (label) => irta.inspect.window(label);
+  const at = (label, check, what) => until(async () => {
+    const w = await win(label);
+    return check(w) && (w || true);
+  }, { what: `${label}: ${what}` });
+  return { desktop, tray, irta, win, at };
+}
+
+test("the tray item carries the icon, the tooltip and the menu", async (t) => {
+  const { tray, desktop } = await start(t);
+  const item = await tray.item();
+  assert.equal(item.Title, "Ирта AI");
+  assert.equal(item.Status, "Active");
+  const icon = fs.readFileSync(path.join(item.IconThemePath, item.IconName + ".png"));
+  assert.deepEqual([icon.readUInt32BE(16), icon.readUInt32BE(20), icon[25]], [36, 36, 6]);  // 36 × 36 RGBA
+  assert.ok(item.IconThemePath.startsWith(desktop.env.XDG_RUNTIME_DIR));
+  const shape = (entries) => entries.map((e) => (e.children.length ? [e.label, shape(e.children)] : e.toggle ? `${e.label} [${e.state}]` : e.label));
+  assert.deepEqual(shape(await tray.layout()), [
+    "Открыть чат",
+    "Студия Ирты",
+    ["Инструменты", ["Быстрый вопрос", "Текст из приложения · Alt + Shift + X"]],
+    ["Управление", ["Показать Ирту в углу", "Скрыть маскота", "Вернуть маскота в центр", "Не беспокоить [0]", "Запускать при входе [0]"]],
+    "Завершить работу Ирты",
+  ]);
+});
+
+test("start at login: two clicks return to the first state, the mark matching the entry each time", async (t) => {
+  const { tray, desktop } = await start(t);
+  const entry = path.join(desktop.env.XDG_CONFIG_HOME, "autostart", "irta-ai.desktop");
+  const label = "Запускать при входе";
+  assert.equal(fs.existsSync(entry), false);
+  for (const on of [true, false]) {
+    await tray.click(label);
+    await until(async () => (await tray.state(label)) === (on ? 1 : 0), { what: `mark ${on}` });
+    assert.equal(fs.existsSync(entry), on);
+  }
+  // The entry starts the executable itself, without arguments.
+  await tray.click(label);
+  await until(async () => (await tray.state(label)) === 1, { what: "mark on" });
+  assert.ok(fs.readFileSync(entry, "utf8").includes(`\nExec=${fs.realpathSync(process.env.IRTA_EXE)}\n`));
+});
+
+test("quiet mode hides the mascot and closes the studio; switching it off brings the mascot back to the corner", async (t) => {
+  const { tray, irta, win, at } = await start(t);
+  await tray.click("Студия Ирты");
+  await at("appearance", (w) => w && w.visible, "studio open");
+  await tray.click("Вернуть маскота в центр");
+  await at("mascot", (w) => w.x === (1280 - 104) / 2 && w.y === (800 - 104) / 2, "centred");
+
+  await tray.click("Не беспокоить");
+  await at("mascot", (w) => !w.visible, "hidden");
+  assert.equal(await win("appearance"), undefined);
+  for (const label of ["mascot", "quick", "main"]) assert.equal(await irta.inspect.eval(label, "return window.irtaQuiet"), true, label);
+
+  await tray.click("Не беспокоить");
+  await at("mascot", (w) => w.visible && w.x === corner.x && w.y === corner.y, "back in the corner");
+  assert.equal(await irta.inspect.eval("mascot", "return window.irtaQuiet"), false);
+  assert.equal(await win("appearance"), undefined);
+});
+
+test("the studio opens beside the mascot, is re-placed when open, and is destroyed on close", async (t) => {
+  const { tray, irta, win, at } = await start(t);
+  await tray.click("Студия Ирты");
+  // 820 × 624 to the corner mascot's left, moved up to stay in the work area.
+  const first = await at("appearance", (w) => w && w.visible && w.x === corner.x - 820 - 12 && w.y === 760 - 624, "beside the mascot");
+  assert.deepEqual([first.width, first.height, first.title], [820, 624, "Студия Ирты"]);
+  assert.equal((await win("quick")).visible, false);
+
+  await tray.click("Вернуть маскота в центр");
+  await at("mascot", (w) => w.x === 588, "centred");
+  await tray.click("Студия Ирты");
+  const again = await at("appearance", (w) => w.x === 0 && w.y === 348 + 52 - 312, "re-placed");
+  assert.equal(again.xid, first.xid);
+
+  await irta.inspect.close("appearance");
+  await until(async () => (await win("appearance")) === undefined, { what: "studio destroyed" });
+  await irta.inspect.eval("mascot", "await irtaBridge.invoke('pet_action', { action: 'look' })");
+  const fresh = await at("appearance", (w) => w && w.visible, "opened afresh");
+  assert.notEqual(fresh.xid, first.xid);
+  await ready(irta, "appearance");
+  await irta.inspect.eval("appearance", "await irtaBridge.invoke('panel_action', { action: 'close' })");
+  await until(async () => (await win("appearance")) === undefined, { what: "closed by its page" });
+});
+
+test("\"Завершить работу Ирты\" ends the process with status 0", async (t) => {
+  const { tray, irta } = await start(t);
+  const ended = new Promise((resolve) => irta.proc.once("exit", (code, signal) => resolve({ code, signal })));
+  await tray.click("Завершить работу Ирты");
+  assert.deepEqual(await ended, { code: 0, signal: null });
+  await sleep(500);  // its web processes end after it; the desktop's folder goes once they have
+});

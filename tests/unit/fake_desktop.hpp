@@ -1,0 +1,34 @@
+// Fakes of the desktop facilities for unit tests: tray, shortcuts and the PRIMARY selection.
+#pragma once
+#include <optional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "lib/shortcuts.hpp"
+#include "lib/tray.hpp"
+
+namespace fake {
+
+struct Desktop {
+    // tray
+    bool tray_fails = false;
+    std::string tooltip;
+    std::vector<tray::Item> menu;  // check marks live here
+    tray::Clicked clicked;
+    // shortcuts
+    std::vector<shortcuts::Combo> taken;    // held by another client
+    std::vector<shortcuts::Combo> grabbed;
+    shortcuts::Handler shortcut;
+    // selection
+    std::optional<std::string> selection;
+};
+
+Desktop& desktop();
+void reset_desktop();
+// A click as the menu does it: a check item's mark flips first.
+void click(const std::string& id);
+tray::Item* item(const std::string& id);
+tray::Item* find_in(std::vector<tray::Item>& items, std::string_view id);
+
+}  // namespace fake

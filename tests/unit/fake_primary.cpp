@@ -1,0 +1,9 @@
+// The fake PRIMARY selection: whatever the test put in the fake desktop state.
+#include "fake_desktop.hpp"
+#include "lib/primary.hpp"
+
+namespace primary {
+
+std::optional<std::string> read() { return fake::desktop().selection; }
+
+}  // namespace primary
