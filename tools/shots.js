@@ -1,6 +1,8 @@
 #!/usr/bin/env node
-// Screenshots of the mascot in the real host under Xvfb with a compositor, in three looks
-// (default, glass, metal with glow) on a light and a dark desktop.
+// Screenshots of the mascot in the real host under Xvfb with a compositor: the flat drawing, the
+// 3D star in glass, plush, silk, pearl and metal (and metal with glow), and the drawing the page
+// falls back to when GL is lost, on a light and a dark desktop; plus close-ups of the 3D star
+// rendered by the host's WebGL at the largest backing (512 px).
 // Usage: node tools/shots.js [build folder, default build] [output folder, default out/shots]
 const fs = require("node:fs");
 const path = require("node:path");
@@ -12,10 +14,37 @@ process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
 
 const looks = {
-  default: [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0],
+  flat: [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0],
   glass: [0x318dff, 100, 100, 0, 0, 1, 0, 6, 0],
+  plush: [0x318dff, 100, 100, 0, 0, 2, 0, 6, 0],
+  silk: [0x318dff, 100, 100, 0, 0, 3, 0, 6, 0],
+  pearl: [0x318dff, 100, 100, 0, 0, 4, 0, 6, 0],
+  metal: [0x318dff, 100, 100, 0, 0, 5, 0, 6, 0],
   "metal-glow": [0x318dff, 100, 100, 0, 0, 5, 0, 6, 16],
+  // Last: losing the GL context leaves the drawing for good.
+  fallback: [0x318dff, 100, 100, 0, 0, 1, 0, 6, 0],
 };
+const closeups = ["glass", "plush", "silk", "pearl", "metal"];
+
+// Applies a look and waits until the mascot shows what it should: the 3D canvas for the 3D
+// materials, the drawing otherwise. Without a motion engine the renderer gets a resting pose here.
+const showLook = (look, { lose = false } = {}) => `
+  localStorage.setItem("look7", ${JSON.stringify(JSON.stringify(look))});
+  applyLook(${JSON.stringify(look)});
+  mood("idle");
+  const pet = document.getElementById("pet"), canvas = pet.querySelector("canvas");
+  const frame = () => { if (!window.irtaMotion && window.mesh61) mesh61({ x: 0, y: Math.random() / 50, r: 0, s: 1, gx: 0, gy: 0, open: 1 }, {}, 0, false, 0); };
+  if (${lose} && canvas) canvas.getContext("webgl")?.getExtension("WEBGL_lose_context")?.loseContext();
+  const want3d = !${lose} && ${look[5]} !== 0 && !!canvas;
+  for (let i = 0; i < 200; i++) {
+    frame();
+    if (!canvas || (canvas.style.display === "block") === want3d) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  // Hold the style-sheet animations at their start, so shots compare.
+  for (const a of document.getAnimations()) { a.currentTime = 0; a.pause(); }
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  return canvas ? canvas.style.display : "no canvas"`;
 const backdrops = { light: "#dfe6ee", dark: "#1f2430" };
 
 // A plain desktop-type window behind everything, in one colour.
@@ -48,19 +77,19 @@ async function main() {
     const margin = 28;
     const crop = `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`;
     const shots = [];
+    // A fresh page gets a new GL context after the fallback shot lost the old one.
+    const reload = async () => {
+      await irta.inspect.eval("mascot", "setTimeout(() => location.reload(), 0); return 1");
+      await sleep(300);
+      await until(() => irta.inspect.eval("mascot", "return document.readyState === 'complete' && typeof mesh61 === 'function' && !document.getElementById('pet').hasAttribute('data-loading63')"),
+        { what: "reloaded mascot", timeout: 15000 });
+    };
     for (const [shade, colour] of Object.entries(backdrops)) {
       const backdrop = desktop.spawn("/usr/bin/python3", ["-c", backdropScript, colour, String(size.width), String(size.height)]);
       await sleep(1200);
       for (const [name, look] of Object.entries(looks)) {
-        // Apply the look and hold the style-sheet animations at their start, so shots compare.
-        await irta.inspect.eval("mascot", `
-          localStorage.setItem("look7", ${JSON.stringify(JSON.stringify(look))});
-          applyLook(${JSON.stringify(look)});
-          mood("idle");
-          for (const a of document.getAnimations()) { a.currentTime = 0; a.pause(); }
-          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-          return document.body.dataset.skin`);
-        await sleep(700);
+        await irta.inspect.eval("mascot", showLook(look, { lose: name === "fallback" }));
+        await sleep(900);
         const full = path.join(out, `.${shade}-${name}-full.png`);
         await desktop.screenshot(full);
         const file = path.join(out, `${name}-${shade}.png`);
@@ -69,7 +98,7 @@ async function main() {
         shots.push(file);
       }
       process.kill(backdrop.pid, "SIGTERM");
-      await sleep(300);
+      await reload();
     }
     // One sheet: looks across, light row over dark row, at actual size and enlarged three times.
     const rows = Object.keys(backdrops).map((shade) => Object.keys(looks).map((name) => path.join(out, `${name}-${shade}.png`)));
@@ -83,7 +112,26 @@ async function main() {
     await desktop.run("convert", [...rowFiles, "-append", sheet]);
     await desktop.run("convert", [sheet, "-filter", "point", "-resize", "300%", path.join(out, "looks-3x.png")]);
     for (const f of rowFiles) fs.rmSync(f);
-    console.log([...shots, sheet, path.join(out, "looks-3x.png")].join("\n"));
+    // Close-ups: the canvas itself at the largest backing, read back from the host's WebGL, with
+    // the engine (if any) paused so the smiling pose stays.
+    await irta.inspect.eval("mascot", "pausePet(true); return 1");
+    const close = [];
+    for (const name of closeups) {
+      const url = await irta.inspect.eval("mascot", `document.documentElement.style.zoom = 4;
+        ${showLook(looks[name]).replace(/^\s*return .*$/m, "")}
+        mesh61({ x: 0, y: 0.5, r: 0, s: 1, gx: 0, gy: 0, open: 1, mouth: 0.6, curve: 0.8 }, {}, 0, false, 0);
+        const c = document.querySelector("#pet canvas");
+        const data = c.width === 512 && c.style.display === "block" ? c.toDataURL("image/png") : "";
+        document.documentElement.style.zoom = "";
+        return data`);
+      if (!url) throw new Error("no 3D close-up for " + name);
+      const file = path.join(out, `closeup-${name}.png`);
+      fs.writeFileSync(file, Buffer.from(url.split(",")[1], "base64"));
+      close.push(file);
+    }
+    const closeSheet = path.join(out, "closeups.png");
+    await desktop.run("convert", [...close.map((f) => ["(", f, "-background", backdrops.light, "-flatten", ")"]).flat(), "+append", closeSheet]);
+    console.log([...shots, sheet, path.join(out, "looks-3x.png"), ...close, closeSheet].join("\n"));
   } finally {
     if (irta) await irta.stop();
     await desktop.stop();
