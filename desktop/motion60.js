@@ -994,9 +994,10 @@
     }
   }
 
-  const api = { IrtaMotionEngine, targetPose, integrate, frameRate, parsePath, flexPath, eyeShape, browShape, mouthShape,
-    restPose, CHANNELS };
-  if (typeof module === "object" && module && module.exports) module.exports = api;
+  // Under node (tests) the pieces are exported; in a page the engine starts at once.
+  if (typeof module === "object" && module && module.exports) {
+    module.exports = { IrtaMotionEngine, targetPose, integrate, parsePath, flexPath, restPose, CHANNELS };
+  }
   else {
     root.IrtaMotionEngine = IrtaMotionEngine;
     root.irtaMotion = new IrtaMotionEngine();
