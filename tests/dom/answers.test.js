@@ -98,7 +98,9 @@ test("copying a code block fills the clipboard or asks for a manual copy, then t
   for (const c of cases) {
     const { context, page } = await answerPage();
     if (c.grant) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.origin });
-    await page.clock.install();
+    // Paused: only runFor moves the page's time, however slow the machine is.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
     await page.evaluate((refuse) => {
       if (refuse) navigator.clipboard.writeText = () => Promise.reject(new DOMException("denied", "NotAllowedError"));
       document.getElementById("answer").innerHTML = window.rich68("```py\nprint('привет')\n```");

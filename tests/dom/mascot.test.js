@@ -39,7 +39,11 @@ async function mascot({ answers = {}, storage = { tip10: "1" }, clock = true, co
     await ctx.addInitScript(`(() => { for (const [k, v] of Object.entries(${JSON.stringify(storage)})) localStorage.setItem(k, v); })()`);
   }
   const page = await ctx.newPage();
-  if (clock) await page.clock.install({ time: new Date("2025-03-01T12:00:00") });
+  if (clock) {
+    // Paused: the page's time moves only through runFor, however slow the machine is.
+    await page.clock.install({ time: new Date("2025-03-01T12:00:00") });
+    await page.clock.pauseAt(new Date("2025-03-01T12:00:01"));
+  }
   await page.goto(server.origin + "/index.html");
   return { context: ctx, page };
 }
