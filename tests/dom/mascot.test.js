@@ -31,13 +31,15 @@ const fakeAudio = `(() => {
 })();`;
 
 // Opens the mascot page: storage seeded before the page's scripts run, the clock installed.
-async function mascot({ answers = {}, storage = { tip10: "1" }, clock = true, context } = {}) {
+// `without` names page scripts left out (answered 404).
+async function mascot({ answers = {}, storage = { tip10: "1" }, clock = true, context, without = [] } = {}) {
   const ctx = context || await browser.newContext({ viewport: { width: 104, height: 104 } });
   if (!context) {
     await ctx.addInitScript(bridgeScript(answers));
     await ctx.addInitScript(fakeAudio);
     await ctx.addInitScript(`(() => { for (const [k, v] of Object.entries(${JSON.stringify(storage)})) localStorage.setItem(k, v); })()`);
   }
+  for (const file of without) await ctx.route(`**/${file}`, (r) => r.fulfill({ status: 404, body: "" }));
   const page = await ctx.newPage();
   if (clock) {
     // Paused: the page's time moves only through runFor, however slow the machine is.
@@ -335,7 +337,7 @@ test("the stored look is drawn at load and invalid looks are ignored", async () 
     { why: "pearl, motion off", storage: { look7: "[16777215,100,100,2,0,4,0,0,0]" }, look: [0xffffff, 100, 100, 2, 0, 4, 0, 0, 0], skin: "pearl", quiet: true, x2: ".9", face: "rgb(34, 37, 57)" },
   ];
   for (const c of cases) {
-    const { context, page } = await mascot({ storage: { tip10: "1", ...c.storage } });
+    const { context, page } = await mascot({ storage: { tip10: "1", ...c.storage }, without: ["studio.js"] });
     const drawn = await page.evaluate(() => ({
       look: lookData,
       top: document.querySelector("#sky stop").getAttribute("stop-color"),
