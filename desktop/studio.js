@@ -98,7 +98,7 @@
       float noise = fract(sin(dot(floor(p), vec2(12.9898, 78.233))) * 43758.5453);
       c = lit * (0.82 + 0.31 * noise) + 0.2 * rim + 0.08 * pow(h, 5.0);
     } else {
-      float spec = material > 2.5 && material < 3.5
+      float specular = material > 2.5 && material < 3.5
         ? 0.27 * pow(abs(sin(4.0 * n.y + 2.0 * n.x)), 4.0)
         : 0.58 * pow(h, 54.0) + 0.1 * pow(h, 9.0);
       c = lit;
@@ -106,7 +106,7 @@
       if (material > 4.5) c = c * (0.74 + 0.39 * cos(10.0 * n.y)) + 0.4 * pow(h, 25.0);
       // No highlight over the face.
       float mask = kind < 0.5 ? smoothstep(20.0, 90.0, distance(vPlace.xy, vec2(16.0, 0.0))) : 1.0;
-      c += spec * (0.22 + 0.78 * mask) + 0.21 * rim;
+      c += specular * (0.22 + 0.78 * mask) + 0.21 * rim;
     }
     gl_FragColor = vec4(c, 1.0);
   }`;

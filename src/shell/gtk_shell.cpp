@@ -12,7 +12,7 @@
 
 #include "lib/app.hpp"
 #include "lib/windows.hpp"
-#include "shell/inspect.hpp"
+#include "shell/test_channel.hpp"
 #include "shell/registry.hpp"
 #include "shell/webview.hpp"
 

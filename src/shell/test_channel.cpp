@@ -1,6 +1,6 @@
 // The test-only inspection channel: a 0600 Unix socket, one JSON request and answer per line.
 // It exists only while IRTA_INSPECT names the socket path; the product never opens it.
-#include "shell/inspect.hpp"
+#include "shell/test_channel.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
