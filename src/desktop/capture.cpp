@@ -8,7 +8,7 @@
 #include <gdk/gdk.h>
 #include <unistd.h>
 
-#include "desktop/main_thread.hpp"
+#include "lib/shell.hpp"
 
 namespace grab {
 
@@ -40,7 +40,7 @@ static bool write_new(const std::string& path, const gchar* data, gsize size) {
 }
 
 bool primary_jpeg(const std::string& path) {
-    GdkPixbuf* picture = desktop::on_main(take_primary);
+    GdkPixbuf* picture = shell::on_main(take_primary);
     if (!picture) return false;
     int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
     int longer = std::max(w, h);

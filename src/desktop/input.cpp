@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/main_thread.hpp"
+#include "lib/shell.hpp"
 
 namespace input {
 
@@ -37,7 +37,7 @@ constexpr std::size_t most_borrowed = 16;
 
 Display* display() {
     if (connection) return connection;
-    std::string name = desktop::on_main([] {
+    std::string name = shell::on_main([] {
         GdkDisplay* d = gdk_display_get_default();
         const char* n = d ? gdk_display_get_name(d) : nullptr;
         return std::string(n ? n : "");

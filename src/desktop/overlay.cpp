@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "desktop/main_thread.hpp"
+#include "lib/shell.hpp"
 
 namespace screen {
 
@@ -209,7 +209,7 @@ void place(const unsigned char* image, std::size_t length, double x, double y, d
 
 void plane75(const unsigned char* image, std::size_t length, double x, double y, double display_height,
              double scale) {
-    desktop::on_main([&] {
+    shell::on_main([&] {
         if (scale == 0) remove();
         else place(image, length, x, y, display_height, scale);
     });

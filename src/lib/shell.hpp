@@ -4,6 +4,8 @@
 // main thread, and queries wait for its answer. An absent label makes every call a no-op.
 #pragma once
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +63,16 @@ void emit(std::string_view label, std::string_view event, std::string payload_js
 
 void post_main(std::function<void()> work);
 bool on_main_thread();
+// Runs work on the main thread and waits for its result; directly when already there.
+template <class F>
+auto on_main(F&& work) -> decltype(work()) {
+    if (on_main_thread()) return work();
+    using R = decltype(work());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(work));
+    auto result = task->get_future();
+    post_main([task] { (*task)(); });
+    return result.get();
+}
 // Ends the event loop; the process then exits with this status.
 void exit_app(int status);
 

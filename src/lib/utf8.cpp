@@ -34,6 +34,20 @@ bool valid(std::string_view bytes) {
     return true;
 }
 
+std::optional<std::u32string> code_points(std::string_view bytes) {
+    if (bytes.size() > std::size_t(INT32_MAX)) return std::nullopt;
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    int32_t i = 0, n = int32_t(bytes.size());
+    std::u32string out;
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) return std::nullopt;
+        out.push_back(char32_t(c));
+    }
+    return out;
+}
+
 std::string lossy(std::string_view bytes) { return encode(decode(bytes)); }
 
 std::string lower(std::string_view text) {

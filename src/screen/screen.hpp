@@ -40,7 +40,7 @@ commands::Answer action(std::string_view op, std::string_view text, double x, do
 
 // The characters of a step's text (UTF-8), or nothing when it breaks the length or
 // character rules or is not valid UTF-8.
-std::optional<std::u32string> step_text(std::string_view utf8);
+std::optional<std::u32string> step_text(std::string_view text);
 
 struct Point {
     double x = 0, y = 0;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "lib/shell.hpp"
+#include "lib/utf8.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {
@@ -14,34 +15,8 @@ static constexpr std::size_t max_text = 240;
 // Long enough for hidden windows to leave the screen before the picture or the input.
 static constexpr auto settle = std::chrono::milliseconds(330);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-static std::optional<std::u32string> decode(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int n;
-        char32_t c;
-        if (b < 0x80) n = 0, c = b;
-        else if ((b & 0xE0) == 0xC0) n = 1, c = b & 0x1F;
-        else if ((b & 0xF0) == 0xE0) n = 2, c = b & 0x0F;
-        else if ((b & 0xF8) == 0xF0) n = 3, c = b & 0x07;
-        else return std::nullopt;
-        if (s.size() - i <= std::size_t(n)) return std::nullopt;
-        for (int k = 1; k <= n; ++k) {
-            auto f = static_cast<unsigned char>(s[i + k]);
-            if ((f & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (f & 0x3F);
-        }
-        static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-        out.push_back(c);
-        i += n + 1;
-    }
-    return out;
-}
-
-std::optional<std::u32string> step_text(std::string_view utf8) {
-    auto chars = decode(utf8);
+std::optional<std::u32string> step_text(std::string_view text) {
+    auto chars = utf8::code_points(text);
     if (!chars || chars->size() > max_text) return std::nullopt;
     for (char32_t c : *chars)
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;

@@ -36,17 +36,6 @@ void post_main(std::function<void()> work) {
         boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-// Runs a query on the main thread and waits for it; directly when already there.
-template <class F>
-static auto on_main(F&& f) -> decltype(f()) {
-    if (on_main_thread()) return f();
-    using R = decltype(f());
-    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
-    auto result = task->get_future();
-    post_main([task] { (*task)(); });
-    return result.get();
-}
-
 // Sends a command to the main thread without waiting.
 template <class F>
 static void command(F&& f) {

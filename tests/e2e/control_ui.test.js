@@ -4,7 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, startIrta, connect, until, sleep, executable } = require("../support/desktop");
+const { startDesktop, startIrta, until, sleep, executable } = require("../support/desktop");
 
 const { startControls } = require("../support/controls");
 const notPressed = "Не удалось однозначно определить кнопку. Укажи окно и точное название. "
@@ -39,22 +39,9 @@ async function startCopy(desktop, helperScript) {
   fs.copyFileSync(executable, exe);
   fs.chmodSync(exe, 0o755);
   fs.writeFileSync(path.join(dir, "irta-ui"), helperScript, { mode: 0o755 });
-  const socketPath = path.join(dir, "inspect.sock");
-  const proc = desktop.spawn(exe, [], { IRTA_INSPECT: socketPath });
-  await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
-  const inspect = await connect(socketPath);
-  for (const label of ["mascot", "quick"]) await bridged(inspect, label);
-  return {
-    inspect,
-    async stop() {
-      inspect.end();
-      if (proc.exitCode === null && proc.signalCode === null) {
-        process.kill(proc.pid, "SIGTERM");
-        await Promise.race([new Promise((r) => proc.once("exit", r)), sleep(3000)]);
-        if (proc.exitCode === null && proc.signalCode === null) process.kill(proc.pid, "SIGKILL");
-      }
-    },
-  };
+  const irta = await startIrta(desktop, { exe });
+  for (const label of ["mascot", "quick"]) await bridged(irta.inspect, label);
+  return irta;
 }
 
 test("control_ui click and nav", async (t) => {

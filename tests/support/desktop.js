@@ -205,9 +205,10 @@ function connect(socketPath) {
 }
 
 // Starts the companion on a desktop and connects to its inspection channel.
-async function startIrta(desktop, { env = {}, args = [] } = {}) {
+// `exe` runs another copy of the executable (for example one beside a stand-in helper).
+async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}) {
   const socketPath = path.join(desktop.dir, `inspect-${Date.now()}-${Math.random().toString(16).slice(2)}.sock`);
-  const proc = desktop.spawn(executable, args, { IRTA_INSPECT: socketPath, ...env }, { stdio: ["ignore", "ignore", "pipe"] });
+  const proc = desktop.spawn(exe, args, { IRTA_INSPECT: socketPath, ...env }, { stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   proc.stderr.on("data", (d) => { stderr += d; });
   await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
