@@ -309,6 +309,7 @@ async function start() {
     finishJobs() { for (const a of service.accounts.values()) for (const j of [...a.jobs, ...a.activity]) if (j.state === "running") j.started = 0; },
     totp: (name, time) => totp(account(name).secret, time),
     async stop() {
+      if (!server.listening) return;
       for (const s of sockets) s.destroy();
       await new Promise((r) => server.close(r));
       fs.rmSync(dir, { recursive: true, force: true });
