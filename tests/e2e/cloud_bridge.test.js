@@ -180,6 +180,15 @@ test("cloud bridge", async (t) => {
     assert.deepEqual(await direct("sync", "{}"), { error: "Нет связи" });
   });
 
+  await t.test("a cookie holding a line break never reaches curl", async () => {
+    const before = cloud.requests.length;
+    assert.deepEqual(await inspect.cookie("main", "127.0.0.1", "evil", "a\r\nX-Injected: 1"), { ok: true });
+    assert.deepEqual(await direct("state", "{}"), { error: "Войди в аккаунт" });
+    assert.equal(cloud.requests.length, before);
+    await inspect.cookie("main", "127.0.0.1", "evil", "mended");
+    assert.equal(JSON.parse((await direct("state", "{}")).value).code, "acc-alice");
+  });
+
   await t.test("cloud_api is refused on the service chat page; with the service gone it has no connection", async () => {
     await inspect.navigate("main", cloud.origin + "/app.html");
     await opens(cloud.origin + "/app.html");
