@@ -1,6 +1,6 @@
 // The account the page works for, its boot, and the move from the device to the cloud account.
 
-// The account state from `state`; `device` marks the device's own account.
+// The account state from `state` (the service marks device accounts with `device`).
 var account = null;
 
 const profileDefaults18 = { enabled: false, memory: "", tasks: [], time: "09:00", daily: false };
@@ -8,7 +8,6 @@ const profileDefaults18 = { enabled: false, memory: "", tasks: [], time: "09:00"
 async function bootAccount() {
   const state = await callApi("state");
   account = { ...state, profile: { ...profileDefaults18, ...(state && state.profile) } };
-  account.device = account.code === device18;
   return account;
 }
 

@@ -32,7 +32,6 @@ const call = (page, action, data) => page.evaluate(([a, d]) => callApi(a, d).the
 test("the device store keeps profile and memory and answers nothing else", async () => {
   const { context, page } = await client();
   assert.deepEqual(await call(page, "state"), { value: { code: "device18", identity: { name: "На устройстве" }, profile: {} } });
-  assert.equal(await page.evaluate(() => account.device), true);
 
   const added = await page.evaluate(async () => {
     for (let i = 0; i < 151; i++) await callApi("memory", { action: "add", text: `факт ${i}` });

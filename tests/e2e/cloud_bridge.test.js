@@ -189,6 +189,28 @@ test("cloud bridge", async (t) => {
     assert.equal(JSON.parse((await direct("state", "{}")).value).code, "acc-alice");
   });
 
+  await t.test("the local client signs in through cloud_api; a guarded account unlocks with its authenticator code", async () => {
+    cloud.account("alice").guard = true;
+    await inspect.eval("main", `localStorage.setItem("cloud18", "on"); location.reload()`);
+    await until(() => inspect.eval("main", `return !!document.querySelector("#lock69 input")`), { what: "lock screen" });
+    if (process.env.IRTA_SHOTS) {
+      await inspect.ask({ op: "show", label: "main" });
+      await new Promise((r) => setTimeout(r, 800));
+      await desktop.screenshot(process.env.IRTA_SHOTS);
+    }
+    await inspect.eval("main", `
+      document.querySelector("#lock69 input").value = ${JSON.stringify(cloud.totp("alice"))};
+      document.querySelector("#lock69 form").requestSubmit()`);
+    await until(() => inspect.eval("main", `return !!sessionStorage.getItem("irtaPass69") && document.readyState === "complete" &&
+      window.account && account.code === "acc-alice"`), { what: "unlocked and signed in", timeout: 15000 });
+    const verify = cloud.calls("memory").find((c) => c.json && c.json.action === "guardVerify");
+    assert.deepEqual(Object.keys(verify.json).sort(), ["action", "label", "otp"]);
+    assert.equal(verify.json.label, "linux");
+    const pass = await inspect.eval("main", `return sessionStorage.getItem("irtaPass69")`);
+    assert.equal(cloud.calls("state").at(-1).json.pass68, pass);
+    cloud.account("alice").guard = false;
+  });
+
   await t.test("cloud_api is refused on the service chat page; with the service gone it has no connection", async () => {
     await inspect.navigate("main", cloud.origin + "/app.html");
     await opens(cloud.origin + "/app.html");
