@@ -293,6 +293,7 @@ async function start() {
     });
   });
   const sockets = new Set();
+  server.on("secureConnection", (s) => s.setNoDelay(true));
   server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const origin = `https://127.0.0.1:${server.address().port}`;
