@@ -8,6 +8,10 @@ const profileDefaults18 = { enabled: false, memory: "", tasks: [], time: "09:00"
 async function bootAccount() {
   const state = await callApi("state");
   account = { ...state, profile: { ...profileDefaults18, ...(state && state.profile) } };
+  if (typeof importQuick === "function") {
+    importQuick();
+    openMiniThread();
+  }
   return account;
 }
 
@@ -24,8 +28,11 @@ function connect18() {
     history.replaceState(null, "", url.pathname + "#chat");
   }
   if (!url.pathname.endsWith("/app.html")) return;
-  bootAccount().catch(() => {
-    const boot = document.getElementById("boot15");
-    if (boot) boot.textContent = "Не удалось загрузить аккаунт. Обнови страницу.";
+  // After every module has loaded: the boot uses the handoff hooks of later files.
+  const boot = () => bootAccount().catch(() => {
+    const screen = document.getElementById("boot15");
+    if (screen) screen.textContent = "Не удалось загрузить аккаунт. Обнови страницу.";
   });
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", boot, { once: true });
+  else boot();
 })();

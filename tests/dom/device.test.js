@@ -136,3 +136,43 @@ test("a guarded account locks the page until a code is accepted; the lock comes 
   assert.deepEqual(JSON.parse(calls.at(-1).args.body), { action: "guardVerify", otp: "123456", label: "linux" });
   await context.close();
 });
+
+test("handoffs from the quick panel are taken over once, and only when well formed", async () => {
+  const { context, page } = await client();
+  const result = await page.evaluate(() => {
+    const id = "c-1";
+    const rows = [["вопрос", "ответ", "Ирта", [], null, "", id]];
+    localStorage.setItem("irta:handoff:device18:" + id, JSON.stringify(rows));
+    localStorage.setItem("irta:handoff:device18:c-2", JSON.stringify([["в", "о", "Ирта", [{ id: "f" }], null, "", "c-2"]]));
+    localStorage.setItem("irta:handoff:device18:c-3", JSON.stringify([["в", "о", "Ирта", [], null, "", "другой"]]));
+    importQuick();
+    localStorage.setItem("irta:handoff:device18:" + id, JSON.stringify(rows));
+    importQuick();  // the same conversation again is not added twice
+    const opened = [];
+    window.openThread18 = (chat, draft) => opened.push([chat && chat[0][6], draft.length]);
+    localStorage.setItem("irta:expand:device18", JSON.stringify({ id, draft: "ч".repeat(12000), time: Date.now() }));
+    openMiniThread();
+    localStorage.setItem("irta:expand:device18", JSON.stringify({ id, draft: "", time: Date.now() - 61000 }));
+    openMiniThread();
+    localStorage.setItem("irta:expand:device18", JSON.stringify({ id: "нет такого", draft: "", time: Date.now() }));
+    openMiniThread();
+
+    const skill = { id: crypto.randomUUID(), title: "Письмо", text: "Напиши письмо" };
+    localStorage.setItem("quickSkill:device18", JSON.stringify(skill));
+    takeSkills();
+    localStorage.setItem("quickSkill:device18", JSON.stringify(skill));
+    takeSkills();
+    localStorage.setItem("quickSkill:device18", JSON.stringify({ id: "not-a-uuid", title: "x", text: "y" }));
+    takeSkills();
+    const db = JSON.parse(localStorage.getItem("irta1:device18"));
+    return {
+      chats: db.chats.map((c) => c[0][6]), created: db.created.map((s) => s.title), opened,
+      left: Object.keys(localStorage).filter((k) => k.startsWith("irta:") || k.startsWith("quickSkill")).sort(),
+    };
+  });
+  assert.deepEqual(result, {
+    chats: ["c-1"], created: ["Письмо"], opened: [["c-1", 11000]],
+    left: ["irta:handoff:device18:c-2", "irta:handoff:device18:c-3"],  // rejected handoffs keep their keys
+  });
+  await context.close();
+});
