@@ -74,6 +74,10 @@ test("cloud bridge", async (t) => {
     assert.deepEqual(await ask("chat", { text: "привет" }), { error: "Ошибка сервера" });
     cloud.knob("memory", { html: true });
     assert.deepEqual(await ask("memory", { action: "list" }), { error: "Открой основной чат через меню Ирты и войди в аккаунт" });
+    // A connection cut without an answer: the browser's own failure text, still a reply.
+    cloud.knob("models", { drop: true });
+    const cut = await ask("models");
+    assert.ok(typeof cut.error === "string" && cut.error && cut.error !== lost, JSON.stringify(cut));
   });
 
   await t.test("replies arrive out of order and each finds its own request", async () => {
@@ -178,6 +182,8 @@ test("cloud bridge", async (t) => {
     assert.deepEqual(await direct("sync", "{}"), { value: JSON.stringify({ error: "Сбой хранилища" }) });
     cloud.knob("sync", { drop: true });
     assert.deepEqual(await direct("sync", "{}"), { error: "Нет связи" });
+    cloud.knob("sync", { raw: Buffer.from('{"text":"\xff\xfe"}', "latin1") });
+    assert.deepEqual(await direct("sync", "{}"), { error: "Ответ не получен" });
   });
 
   await t.test("a cookie holding a line break never reaches curl", async () => {
