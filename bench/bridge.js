@@ -1,6 +1,7 @@
 // Round trips through the cloud bridge in the real host against the service double: a `state`
 // relay (quick panel → chat window → service → quick panel) beside the service page's own fetch
-// of the same action, and a `cloud_api` call beside curl run alone. Medians of RUNS (50).
+// of the same action (also with the mascot, whose web process the quick panel shares, paused),
+// and a `cloud_api` call beside curl run alone. Medians of RUNS (50).
 // Prints figures; asserts nothing.
 const { execFile } = require("node:child_process");
 const { startDesktop, startIrta, until } = require("../tests/support/desktop");
@@ -43,6 +44,10 @@ function curlAlone(cloud, cookie) {
 
     const relay = await inspect.eval("quick", timed(`api("state")`));
     const own = await inspect.eval("main", timed(`fetch("/api/state", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }).then((r) => r.json())`));
+    // The quick panel shares its web process with the mascot: the same trip with the star at rest.
+    await inspect.eval("mascot", "window.pausePet?.(true)");
+    const resting = await inspect.eval("quick", timed(`api("state")`));
+    await inspect.eval("mascot", "window.pausePet?.(false)");
     await inspect.navigate("main", "irta://localhost/client/app.html");
     await at("irta://localhost/client/app.html");
     const direct = await inspect.eval("main", timed(`irtaBridge.invoke("cloud_api", { action: "state", body: "{}" })`));
@@ -53,6 +58,7 @@ function curlAlone(cloud, cookie) {
 
     const f = (x) => x.toFixed(2);
     console.log(`relay state round trip: median ${f(median(relay))} ms over ${runs} (service page's own fetch ${f(median(own))} ms; relay adds ${f(median(relay) - median(own))} ms)`);
+    console.log(`relay state round trip with the mascot paused: median ${f(median(resting))} ms (adds ${f(median(resting) - median(own))} ms)`);
     console.log(`relay without the network (personal on the local client page): median ${f(median(bare))} ms`);
     console.log(`cloud_api state round trip: median ${f(median(direct))} ms over ${runs} (curl alone ${f(median(alone))} ms; host adds ${f(median(direct) - median(alone))} ms)`);
   } finally {

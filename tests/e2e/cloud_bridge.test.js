@@ -201,7 +201,7 @@ test("cloud bridge", async (t) => {
     await until(() => inspect.eval("main", `return !!document.querySelector("#lock69 input")`), { what: "lock screen" });
     if (process.env.IRTA_SHOTS) {
       await inspect.ask({ op: "show", label: "main" });
-      await new Promise((r) => setTimeout(r, 800));
+      await new Promise((r) => setTimeout(r, 2500));
       await desktop.screenshot(process.env.IRTA_SHOTS);
     }
     await inspect.eval("main", `
