@@ -1,7 +1,8 @@
 // Round trips through the cloud bridge in the real host against the service double: a `state`
 // relay (quick panel → chat window → service → quick panel) beside the service page's own fetch
 // of the same action (also with the mascot, whose web process the quick panel shares, paused),
-// and a `cloud_api` call beside curl run alone. Medians of RUNS (50).
+// and a `cloud_api` call beside curl run alone. Medians of RUNS (50). WebKit's own fetch of the
+// double takes ~40 ms on loopback (most likely delayed ACK against separate header and body writes).
 // Prints figures; asserts nothing.
 const { execFile } = require("node:child_process");
 const { startDesktop, startIrta, until } = require("../tests/support/desktop");
