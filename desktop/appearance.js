@@ -208,4 +208,6 @@ var items = [];       // accessory layers (no wardrobe in this version)
 
   showTab(0);
   repaint();
+  // Transitions only once the first picture is up: the stored look should not fade in.
+  requestAnimationFrame(() => document.body.classList.add("shown"));
 })();
