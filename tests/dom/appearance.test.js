@@ -241,6 +241,10 @@ test("another open page follows the studio at once: the look and the interface s
   const ctx = await context();
   const { page } = await studio({ context: ctx });
   const mascot = await ctx.newPage();
+  // Every file either page asks for exists (the mascot's rig61.js among them).
+  const missing = [];
+  ctx.on("response", (r) => { if (r.status() >= 400) missing.push(r.url()); });
+  await page.reload();
   await mascot.goto(server.origin + "/index.html");
   await mascot.waitForFunction(() => typeof window.applyLook === "function");
   assert.equal(await mascot.evaluate(() => lookData[0]), DEFAULTS[0]);
@@ -259,6 +263,7 @@ test("another open page follows the studio at once: the look and the interface s
   }
   await page.click("#silverPet");
   await mascot.waitForFunction(() => document.documentElement.classList.contains("silverPet"), null, { timeout: 5000 });
+  assert.deepEqual(missing, []);
   await ctx.close();
 });
 
@@ -332,5 +337,17 @@ test("the music button toggles dancing for the mascot", async () => {
     assert.equal(await text(page, "dance74"), "Танцевать под музыку · " + label);
   }
   assert.deepEqual(await applies(page), [], "not a look change");
+  await ctx.close();
+});
+
+test("a storage that refuses writes still sends the look to the mascot", async () => {
+  const full = "Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };";
+  const { context: ctx, page, errors } = await studio({ scripts: [full] });
+  await page.click('#colors [title="Мята"]');
+  await frames(page);
+  assert.deepEqual((await applies(page)).at(-1), [0x30c787, ...DEFAULTS.slice(1)]);
+  await page.click("#tabUi");
+  await page.click("#scheme [data-mode=mono]");
+  assert.deepEqual(errors, []);
   await ctx.close();
 });
