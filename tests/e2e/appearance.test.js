@@ -41,17 +41,17 @@ test("a colour and a material chosen in the studio reach the mascot on screen an
     }
     return n ? sum.map((s) => s / n) : [0, 0, 0];
   };
-  // Pixels that differ clearly between two grabs.
-  const changed = (a, b) => {
-    let d = 0;
-    for (let i = 0; i < a.length; i += 3) if (Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]) > 60) d++;
-    return d;
-  };
-  // How much the resting star moves by itself between two grabs.
-  const motion = async () => {
-    const a = await grab();
-    await sleep(300);
-    return changed(a, await grab());
+  // Spread of the brightness over the star (everything but the grey desktop): a metal body's bands
+  // and highlights spread it far more than the flat drawing's gentle gradient.
+  const spread = (px) => {
+    const light = [];
+    for (let i = 0; i < px.length; i += 3) {
+      const c = [px[i], px[i + 1], px[i + 2]];
+      if (Math.max(...c) - Math.min(...c) < 12 && Math.abs(c[0] - 128) < 12) continue;
+      light.push(0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]);
+    }
+    const mean = light.reduce((a, b) => a + b, 0) / light.length;
+    return Math.sqrt(light.reduce((a, b) => a + (b - mean) ** 2, 0) / light.length);
   };
 
   await until(async () => {
@@ -66,11 +66,19 @@ test("a colour and a material chosen in the studio reach the mascot on screen an
     await until(() => irta.inspect.eval("appearance", "return document.body.classList.contains('shown')"), { what: "studio drawn", timeout: SLOW });
     return irta.inspect.window("appearance");
   };
-  // A real pointer click in the middle of an element of the studio page.
+  // A real pointer click in the middle of an element of the studio page, once the screen shows
+  // it there (not the bare desktop), as a user would wait for it.
   const click = async (studio, selector) => {
-    const [x, y] = await irta.inspect.eval("appearance",
-      `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]`);
-    await desktop.xdotool("mousemove", String(Math.round(studio.x + x)), String(Math.round(studio.y + y)), "click", "1");
+    const [x, y] = (await irta.inspect.eval("appearance",
+      `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]`))
+      .map((v, i) => String(Math.round(v + (i ? studio.y : studio.x))));
+    await until(async () => {
+      const file = path.join(desktop.dir, "point.png");
+      await desktop.screenshot(file);
+      const { stdout } = await desktop.run("convert", [file, "-crop", `1x1+${x}+${y}`, "+repage", "-depth", "8", "rgb:-"], { encoding: "buffer" });
+      return [...stdout].some((c) => Math.abs(c - 128) > 40);
+    }, { what: `${selector} on screen`, timeout: SLOW, every: 250 });
+    await desktop.xdotool("mousemove", x, y, "click", "1");
   };
 
   let studio = await openStudio();
@@ -81,11 +89,12 @@ test("a colour and a material chosen in the studio reach the mascot on screen an
     return r > b + 30 && px;
   }, { what: "a pink star on screen", timeout: SLOW, every: 250 });
 
-  const still = await motion();
+  const flat = spread(pink);
   await click(studio, "#material button:nth-child(6)");   // "Металл"
+  // The drawing in metal stands in until the 3D body is ready; wait for the body.
   const metal = await until(async () => {
     const px = await grab();
-    return changed(pink, px) > 3 * still + 500 && px;
+    return spread(px) > flat + 12 && px;
   }, { what: "the metal star on screen", timeout: SLOW, every: 250 });
   const [r1, , b1] = body(metal);
   assert.ok(r1 > b1, `still pink in metal: ${r1} ${b1}`);
@@ -100,9 +109,9 @@ test("a colour and a material chosen in the studio reach the mascot on screen an
     material: document.querySelector("#material [aria-pressed=true]")?.textContent.trim(),
   })`);
   assert.deepEqual(JSON.parse(shown), { hex: "#EC60AC", colour: "Розовый", material: "Металл" });
-  // The mascot kept the metal look: no more change than its own resting motion.
+  // The mascot kept the pink metal look.
   const now = await grab();
-  assert.ok(changed(metal, now) < changed(pink, metal), "the mascot still shows the metal star");
+  assert.ok(spread(now) > flat + 12, `the mascot still shows the metal body: ${spread(now)} against ${flat}`);
   const [r2, , b2] = body(now);
   assert.ok(r2 > b2, `still pink: ${r2} ${b2}`);
 });
