@@ -24,7 +24,7 @@ test: test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tests/run.sh $(BUILD)
 
-# Screenshots of the mascot page in the real host under Xvfb, in three looks.
+# Screenshots of the mascot page and the studio in the real host under Xvfb.
 shots: test-deps build
 	@node tools/shots.js $(BUILD) out/shots
 

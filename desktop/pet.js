@@ -226,7 +226,9 @@ var layers = [];          // accessory layers worn
     const key = JSON.stringify([layers, lookData ? lookData[5] : -1]);
     if (key === renderedOutfit) return;
     renderedOutfit = key;
-    document.getElementById("accessory").replaceChildren();
+    const group = document.getElementById("accessory");
+    if (typeof dressStar === "function") dressStar(group, layers);
+    else group.replaceChildren();
   }
 
   function setRates() {
