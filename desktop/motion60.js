@@ -568,6 +568,7 @@
       this.frame = 0;
       this.timer = 0;
       this.frames = 0;
+      this.drawn = 0;      // frames whose drawing reached the page
       this.flex = 0;
       this.rig = { sway: 0, swayVel: 0, lift: 0, liftVel: 0 };
       this.lab = hasSwitch(this.env.address, "lab");
@@ -976,6 +977,7 @@
       if (!this.moved(p, low)) return;
       if (!this.shown) this.measure();
       this.shown = { pose: { ...p }, lag: this.bendLag, low };
+      this.drawn++;
       if (dom) {
         const s = Math.max(0.7, p.s);
         const body = `translate(${num(156 + p.x)}px,${num(155 + p.y)}px) rotate(${num(p.r)}deg) ` +
