@@ -684,6 +684,14 @@
       const env = this.env;
       const now = env.now();
       if (this.halted || !this.seen || env.hidden()) return;
+      if (this.prev !== null && now < this.prev) {
+        // The clock went back: the stored times move with it, or the engine would wait for them.
+        const by = now - this.prev;
+        this.since += by;
+        this.activeUntil += by;
+        this.due = 0;
+        this.prev = now - 1000 / 60;
+      }
       if (this.due && now < this.due - 1) return this.wait(this.due - now);
       // The cap keeps a stall from jumping the motion; paced frames may be further apart than it.
       const cap = this.rate ? Math.max(0.075, 1 / this.rate + 0.02) : 0.075;
