@@ -331,13 +331,6 @@
       pet.removeAttribute("data-loading63");
     };
     const schedule = () => window.irtaMotion?.schedule?.();
-    // The host paints the flat drawing in software and composites only while the 3D body shows.
-    let composited = false;
-    const composite = (on) => {
-      if (on === composited) return;
-      composited = on;
-      try { Promise.resolve(window.irtaBridge?.composite?.(on)).catch(() => {}); } catch {}
-    };
     const fail = (why) => {
       if (why) console.error("Ирта: объёмная звезда недоступна:", why);
       failed = true;
@@ -396,12 +389,10 @@
       const look = lookData || LOOK_DEFAULT;
       for (const id of [...irtaGL.meshes.keys()]) if (id > 0) releaseMesh(id);   // nothing is worn
       if (look[5] === 0 || failed) {
-        composite(false);
         showSvg();
         reveal();
         return;
       }
-      composite(true);
       if (!irtaGL.gl && !startGL(canvas, [-1, -2])) return fail("нет WebGL");
       loadMesh(0, "mesh/live61.js");
       if (!irtaGL.meshes.has(0)) {

@@ -37,10 +37,6 @@ std::string bridge(std::string_view token, std::string_view service) {
       return send({ kind: "emit", token, target: String(target), event: String(event),
                     payload: payload === undefined ? null : payload }).then(answer);
     },
-    // Asks the shell for accelerated compositing (a 3D drawing) or for software painting.
-    composite(on) {
-      return send({ kind: "composite", token, on: !!on }).then(answer);
-    },
     listen(event, fn) {
       const key = String(event);
       if (!listeners.has(key)) listeners.set(key, new Set());

@@ -8,10 +8,10 @@ namespace windows {
 const std::vector<Entry>& table() {
     static const std::vector<Entry> t = {
         {"mascot", "index.html", "Ирта", 104, 104, 0, 0, false, false, true, false, Floats::yes,
-         true, false, "", "", 0, false, true, Nav::shell_default, false, false},
+         true, false, "", "", 0, false, true, Nav::shell_default, false},
         {"quick", "quick.html", "Ирта · Быстрый вопрос", 438, 68, 330, 68, true, false, true, false,
          Floats::pin, false, false, "liquid-glass-regular", "popover", 34, false, false,
-         Nav::local_only, false, false},
+         Nav::local_only, false},
         {"main", "client/app.html", "Ирта AI", 1120, 780, 380, 540, true, true, true, true, Floats::no,
          false, false, "liquid-glass-regular", "sidebar", 12, true, false, Nav::chat, true},
         {"appearance", "appearance.html", "Студия Ирты", 385, 460, 0, 0, false, false, true, false,

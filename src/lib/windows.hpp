@@ -29,9 +29,6 @@ struct Entry {
     bool throttled;      // background throttling of the page (shell default)
     Nav nav;
     bool own_process;    // a web process of its own (the chat window may show the service page)
-    // Accelerated compositing from the start. Without it the page is painted in software, which
-    // costs far less for a small flat drawing; the mascot page asks for it while it draws in 3D.
-    bool composited = true;
 };
 
 const std::vector<Entry>& table();

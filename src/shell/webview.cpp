@@ -100,15 +100,6 @@ static void refuse(WebKitScriptMessageReply* reply, const char* text) {
     webkit_script_message_reply_return_error_message(reply, text);
 }
 
-// The mascot paints in software while it is flat and asks for accelerated compositing only while
-// it draws its 3D body: under software GL compositing costs several times the drawing itself.
-static void composite(WebKitWebView* view, bool on) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    auto policy = on ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-    if (webkit_settings_get_hardware_acceleration_policy(settings) != policy)
-        webkit_settings_set_hardware_acceleration_policy(settings, policy);
-}
-
 // Pages whose event facilities (listen, emit) the shell grants.
 static bool events_granted(const std::string& label) { return label != "appearance"; }
 
@@ -150,11 +141,6 @@ static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     if (kind == "emit" && events_granted(label) && message["target"].is_string() && message["event"].is_string()) {
         std::string payload = message.contains("payload") ? message["payload"].dump(-1, ' ', false, json::error_handler_t::replace) : "null";
         deliver(message["target"], message["event"], payload);
-        finish(pending, answer_text(commands::ok()));
-        return TRUE;
-    }
-    if (kind == "composite" && label == "mascot" && message["on"].is_boolean()) {
-        composite(w->view, message["on"].get<bool>());
         finish(pending, answer_text(commands::ok()));
         return TRUE;
     }
@@ -284,8 +270,6 @@ bool create_window(const std::string& label) {
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
                                                                  "enable-back-forward-navigation-gestures", FALSE, nullptr);
     set_throttling(settings, entry->throttled);
-    if (!entry->composited)
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GObject* view;
     if (entry->own_process || !mascot)
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
