@@ -25,7 +25,7 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
       return want ? !!(w && w.visible) : !(w && w.visible);
     }, { what: `${label} ${want ? "shown" : "gone"}`, timeout: 20000 });
 
-    const fmt = (m) => `${m.total.toFixed(0)} MiB (${m.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")})`;
+    const fmt = (m) => `${m.total.toFixed(0)} MiB (${m.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")}), private ${m.own.toFixed(0)} MiB`;
     const start = pss(irta.proc.pid);
     console.log(`soak, ${minutes} min, a use every ${cycle / 1000} s, ${perHour} uses standing for an hour:`);
     console.log(`  start: ${fmt(start)}`);
@@ -67,8 +67,10 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
     console.log(`  end, ${n} uses: ${fmt(last)}`);
     if (hour) {
       const growth = 100 * (last.total - hour.total) / hour.total;
-      console.log(`  growth after the first hour's equivalent: ${growth.toFixed(1)} % over ${n - perHour} more uses`);
+      const own = 100 * (last.own - hour.own) / hour.own;
+      console.log(`  growth after the first hour's equivalent: PSS ${growth.toFixed(1)} %, private ${own.toFixed(1)} % over ${n - perHour} more uses`);
       figure(`soak: PSS growth after the first hour (${n} uses)`, `${growth.toFixed(1)} %`, "≤ 5 %");
+      figure(`soak: private memory growth after the first hour`, `${own.toFixed(1)} %`, "≤ 5 %");
     }
     figure("soak: PSS of the whole tree at the end", `${last.total.toFixed(0)} MiB`, "");
   } finally {

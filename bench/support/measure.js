@@ -57,17 +57,22 @@ function share(before, after, wall) {
   return { total: 100 * total / wall, by: [...by].map(([n, s]) => [n, 100 * s / wall]).sort((x, y) => y[1] - x[1]) };
 }
 
-// PSS of a tree in MiB, in total and per process (web processes numbered by size).
+// PSS of a tree in MiB, in total and per process, and its private part: PSS divides shared library
+// pages among every process on the machine that maps them, so on a shared machine it moves with
+// other people's programs; the private pages are the tree's own.
 function pss(pid) {
   const by = [];
+  let own = 0;
   for (const p of tree(pid)) {
     try {
-      const m = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m);
-      if (m && Number(m[1]) > 1024) by.push([name(p), Number(m[1]) / 1024]);
+      const text = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+)`, "m")) || [0, 0])[1]);
+      if (kb("Pss") > 1024) by.push([name(p), kb("Pss") / 1024]);
+      own += (kb("Private_Clean") + kb("Private_Dirty")) / 1024;
     } catch {}
   }
   by.sort((a, b) => b[1] - a[1]);
-  return { total: by.reduce((a, [, v]) => a + v, 0), by };
+  return { total: by.reduce((a, [, v]) => a + v, 0), by, own };
 }
 
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];

@@ -7,9 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <utility>
-#include <vector>
-
 #include "lib/app.hpp"
 #include "lib/commands.hpp"
 #include "lib/config.hpp"
@@ -200,25 +197,6 @@ static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 static void on_destroy(GtkWidget*, gpointer data) { registry::remove(static_cast<const char*>(data)); }
 
-// The other windows' pages load once the mascot's page has: before that they would take the main
-// thread of its web process (quick) or the processor (main) while the star is on its way to the screen.
-static bool mascot_loaded = false;
-static std::vector<std::string> waiting;
-
-static void load_page(const std::string& label) {
-    registry::Window* w = registry::find(label);
-    const windows::Entry* entry = windows::find(label);
-    if (!w || !entry) return;
-    std::string address = std::string(config::local_origin) + "/" + std::string(entry->page);
-    webkit_web_view_load_uri(w->view, address.c_str());
-}
-
-static void on_mascot_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED || mascot_loaded) return;
-    mascot_loaded = true;
-    for (const auto& label : std::exchange(waiting, {})) load_page(label);
-}
-
 static std::string new_token() {
     gchar* a = g_uuid_string_random();
     gchar* b = g_uuid_string_random();
@@ -319,14 +297,8 @@ bool create_window(const std::string& label) {
     w.radius = entry->radius;
 
     registry::Window* added = registry::add(std::move(w));
-    if (label == "mascot") {
-        g_signal_connect(added->view, "load-changed", G_CALLBACK(on_mascot_load), nullptr);
-        load_page(label);
-    } else if (mascot_loaded || !mascot) {
-        load_page(label);
-    } else {
-        waiting.push_back(label);
-    }
+    std::string address = std::string(config::local_origin) + "/" + std::string(entry->page);
+    webkit_web_view_load_uri(added->view, address.c_str());
     if (entry->visible_at_creation) {
         gtk_window_set_position(added->window, GTK_WIN_POS_CENTER);
         gtk_widget_show_all(win);
