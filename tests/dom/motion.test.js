@@ -143,6 +143,30 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([r.restored, r.flex === 0], [true, true]);
   });
 
+  await t.test("resting steps smaller than a quarter pixel reach nothing in the page; a blink does", async () => {
+    const p = await mascot();
+    const r = await p.evaluate(async () => {
+      const m = irtaMotion;
+      m.nextBlink = m.nextGlance = Infinity;
+      const wait = (ms) => new Promise((res) => setTimeout(res, ms));
+      let drawn = 0;
+      new MutationObserver(() => { drawn++; }).observe(document.querySelector("#pet svg"), { attributes: true, subtree: true });
+      await wait(300);
+      drawn = 0;
+      const f0 = m.frames;
+      await wait(2000);
+      const rest = { drawn, frames: m.frames - f0 };
+      drawn = 0;
+      m.nextBlink = m.clock;
+      await wait(250);
+      return { ...rest, blink: drawn, unit: m.unit };
+    });
+    assert.ok(r.unit > 0.1 && r.unit < 1, `pixels per view-box unit ${r.unit}`);
+    assert.ok(r.frames > 30, `${r.frames} resting steps`);
+    assert.ok(r.drawn > 0 && r.drawn < r.frames / 2, `${r.drawn} drawn of ${r.frames} resting steps`);
+    assert.ok(r.blink > 0, "a blink draws");
+  });
+
   await t.test("the face looks towards the pointer over the button and back when it leaves", async () => {
     const p = await mascot("", { viewport: { width: 200, height: 200 } });
     const box = await p.locator("#pet").boundingBox();

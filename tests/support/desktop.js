@@ -240,4 +240,11 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   };
 }
 
-module.exports = { startDesktop, startIrta, connect, until, sleep, run, executable, root };
+// The share of clearly blue pixels (the star's body) in a region [x, y, w, h] of a picture file.
+async function blueShare(desktop, file, [x, y, w, h]) {
+  const { stdout } = await desktop.run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "+repage",
+    "-fx", "(b>0.6 && r<0.5) ? 1 : 0", "-format", "%[fx:mean]", "info:"]);
+  return Number(stdout);
+}
+
+module.exports = { startDesktop, startIrta, connect, until, sleep, run, blueShare, executable, root };
