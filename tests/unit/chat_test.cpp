@@ -10,10 +10,10 @@ TEST(Chat, ShowsFocusesAndChecksTheBootOnce) {
     EXPECT_TRUE(fake::win("main").visible);
     EXPECT_TRUE(fake::win("main").focused);
     EXPECT_EQ(fake::scripts_in("main"), std::vector<std::string>{"window.irtaReveal15?.()"});
-    app::boot_check(std::chrono::milliseconds(0));
+    app::boot_check();
     EXPECT_EQ(fake::scripts_in("main").back(), app::boot_script);
     fake::win("main").visible = false;
-    app::boot_check(std::chrono::milliseconds(0));
+    app::boot_check();
     EXPECT_EQ(fake::scripts_in("main").size(), 2u);
 }
 

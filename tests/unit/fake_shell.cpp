@@ -19,6 +19,7 @@ void reset() {
     s.log.clear();
     s.scripts.clear();
     s.fail_create.clear();
+    s.undeliverable.clear();
     s.primary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     s.exit_status = -1;
     s.moved.clear();
@@ -143,10 +144,15 @@ void set_effect(std::string_view label, std::string_view material, double radius
         if (w) w->effect = material, w->radius = radius;
     });
 }
-void eval(std::string_view label, std::string script) {
+std::optional<std::string> eval(std::string_view label, std::string script) {
+    std::optional<std::string> error;
     with(label, [&](fake::Window* w) {
-        if (w) state().scripts.emplace_back(std::string(label), std::move(script));
+        auto refused = state().undeliverable.find(std::string(label));
+        if (!w) error = "no window";
+        else if (refused != state().undeliverable.end()) error = refused->second;
+        else state().scripts.emplace_back(std::string(label), std::move(script));
     });
+    return error;
 }
 void emit(std::string_view label, std::string_view event, std::string payload_json) {
     with(label, [&](fake::Window* w) {

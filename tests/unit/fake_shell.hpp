@@ -28,6 +28,7 @@ struct State {
     std::vector<std::pair<std::string, std::string>> scripts;  // (label, script) evaluated
     shell::Screen primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     std::vector<std::string> fail_create;                      // labels whose creation fails
+    std::map<std::string, std::string> undeliverable;          // label: the error its scripts get
     int exit_status = -1;
     std::map<std::string, std::function<void(int, int)>> moved;  // move subscribers by label
 };

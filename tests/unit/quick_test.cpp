@@ -119,7 +119,7 @@ TEST(Quick, PinReachesAStudioCreatedWhileUnpinned) {
 TEST(Quick, RearmLetsThePanelListenAgain) {
     fake::fresh();
     fake::windows({"quick"});
-    app::rearm(std::chrono::milliseconds(0));
+    app::rearm();
     EXPECT_EQ(fake::scripts_in("quick"), std::vector<std::string>{"window.resumeListening?.()"});
 }
 
@@ -131,18 +131,21 @@ TEST(Quick, DropPreviewCodes) {
         bool quick_exists;
         json answer;  // null, or the failure code
         bool opened;
+        const char* undelivered = nullptr;  // the window system's error for the panel's scripts
     } cases[] = {
         {"at the limit", "mascot", std::string(1500000, 'a'), true, nullptr, true},
         {"one byte over", "mascot", std::string(1500001, 'a'), true, "size", false},
         {"from the panel", "quick", "text", true, "size", false},
         {"no panel", "mascot", "text", false, "window", false},
         {"not UTF-8", "mascot", "\xff\xfe", true, "data", true},
+        {"script not delivered", "mascot", "text", true, "preview", true, "web process gone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake::fresh();
         fake::windows({"mascot"}, {"mascot"});
         if (c.quick_exists) shell::create("quick");
+        if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
         auto a = app::drop_preview(Caller{c.caller, ""}, json{{"data", c.data}});
         EXPECT_EQ(a.ok, c.answer.is_null());
         EXPECT_EQ(a.value, c.answer);
