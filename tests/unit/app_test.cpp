@@ -99,6 +99,7 @@ TEST(App, CloseRequestsHideAfterTheirPageScriptAndLetTheStudioClose) {
     shell::create("main");
     EXPECT_FALSE(app::close_request("main"));  // no quick window: no script anywhere
     EXPECT_TRUE(fake::state().scripts.empty());
+    EXPECT_EQ(fake::logged_with("eval"), std::vector<std::string>{});
     shell::create("appearance");
     EXPECT_TRUE(app::close_request("appearance"));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "lib/later.hpp"
 #include "lib/windows.hpp"
 
 namespace fake {
@@ -13,6 +14,9 @@ State& state() {
 }
 
 void reset() {
+    // A timer left running by one test would fire into the next one: none runs unless a
+    // test takes the timers over (timers.hpp).
+    later::take_over([](std::chrono::milliseconds, later::Work) {});
     auto& s = state();
     std::lock_guard l(s.lock);
     s.windows.clear();
@@ -95,7 +99,7 @@ bool create(std::string_view label) {
             if (w) { body; }                                                  \
         });                                                                   \
     }
-FAKE_OP(show, w->visible = true)
+FAKE_OP(show, w->visible = !w->stays_hidden)
 FAKE_OP(hide, w->visible = false; w->focused = false)
 FAKE_OP(focus, w->focused = true)
 FAKE_OP(bring_to_front, w->visible = true)
@@ -148,7 +152,8 @@ std::optional<std::string> eval(std::string_view label, std::string script) {
     std::optional<std::string> error;
     with(label, [&](fake::Window* w) {
         auto refused = state().undeliverable.find(std::string(label));
-        if (!w) error = "no window";
+        // Logged, so a test can tell that a script was tried on a window that is not there.
+        if (!w) error = "no window", note("eval " + std::string(label) + " (no window)");
         else if (refused != state().undeliverable.end()) error = refused->second;
         else state().scripts.emplace_back(std::string(label), std::move(script));
     });

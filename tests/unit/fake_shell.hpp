@@ -19,6 +19,7 @@ struct Window {
     std::string address;
     std::string effect;
     double radius = 0;
+    bool stays_hidden = false;  // the window system does not show it
 };
 
 struct State {
