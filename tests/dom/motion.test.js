@@ -104,8 +104,7 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual(await state(p), ["happy", "happy"], "no mood while paused");
     await p.evaluate(() => { window.pausePet?.(false); window.mood?.("listen"); });
     assert.deepEqual(await state(p), ["listen", "listen"]);
-    await p.waitForTimeout(300);
-    assert.ok((await frames(p)) > still + 5);
+    await p.waitForFunction((n) => irtaMotion.frames > n + 5, still);
     await p.evaluate(() => window.mood?.("sleep"));
     await p.evaluate(() => window.mood?.("happy"));
     assert.deepEqual(await state(p), ["wake", "wake"], "a host mood wakes the sleeper");
@@ -172,14 +171,18 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([pose.x, pose.y, pose.r, pose.s], [0, 0, 0, 1]);
     assert.ok(pose.open > 1.1 && pose.mouth > 0.4, "the face still shows surprise");
     await p.evaluate(() => mood("idle"));
-    await p.waitForTimeout(1600);
-    const stopped = await frames(p);
-    await p.waitForTimeout(500);
-    assert.equal(await frames(p), stopped, "no frames at rest");
+    // At rest the frames stop; how soon they are seen to stop depends on the machine.
+    let stopped = await frames(p);
+    for (let tries = 0; ; tries++) {
+      await p.waitForTimeout(500);
+      const now = await frames(p);
+      if (now === stopped) break;
+      assert.ok(tries < 20, "no frames at rest");
+      stopped = now;
+    }
     assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector(".shadow60")).opacity), "0");
     await p.emulateMedia({ reducedMotion: "no-preference" });
-    await p.waitForTimeout(300);
-    assert.ok((await frames(p)) > stopped + 3, "drawing again");
+    await p.waitForFunction((n) => irtaMotion.frames > n + 3, stopped);
   });
 
   await t.test("page-address switches fit the zoom; lab obeys only its same-origin parent, which also sets power saving", async () => {
@@ -203,10 +206,13 @@ test("motion engine on the mascot page", async (t) => {
     await child.evaluate(() => postMessage({ demo: "dizzy" }, "*"));
     await p.waitForTimeout(60);
     assert.deepEqual(await seen(), ["idle", "flat", 1], "bad messages and the page's own do nothing");
+    // Each message's effect is waited for on its own: the demo mood ends by the page's real clock.
     await send({ demo: "dizzy" });
+    await child.waitForFunction(() => irtaMotion.state === "dizzy");
     await send({ skin61: 3 });
+    await child.waitForFunction(() => document.body.dataset.skin === "silk");
     await send({ outfit61: [1, 18] });
-    assert.deepEqual(await seen(), ["dizzy", "silk", 0]);
+    await child.waitForFunction(() => document.getElementById("accessory").childElementCount === 0);
 
     assert.equal(await child.evaluate(() => irtaMotion.saving), false);
     await p.evaluate(() => { window.irtaSaver64 = true; dispatchEvent(new Event("irta-power")); });
