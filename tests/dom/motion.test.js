@@ -150,10 +150,12 @@ test("motion engine on the mascot page", async (t) => {
     await p.mouse.move(box.x + box.width * 0.8, box.y + box.height * 0.25);
     const [gx, gy] = await p.evaluate(() => irtaMotion.gaze);
     assert.ok(Math.abs(gx - 0.6) < 0.05 && Math.abs(gy + 0.5) < 0.05, `gaze ${gx}, ${gy}`);
-    await p.waitForTimeout(300);
+    // The face eases towards the pointer frame by frame; a loaded machine draws fewer frames, so
+    // wait for it to get there rather than for a time.
+    await p.waitForFunction(() => irtaMotion.pose.gx > 7.5);
     const right = await p.evaluate(() => irtaMotion.pose.gx);
     await p.mouse.move(box.x + box.width * 0.2, box.y + box.height * 0.25);
-    await p.waitForTimeout(300);
+    await p.waitForFunction((r) => irtaMotion.pose.gx < r - 15, right);
     const left = await p.evaluate(() => irtaMotion.pose.gx);
     assert.ok(right - left > 15, `the face turns with the pointer: ${right} on the right, ${left} on the left`);
     await p.mouse.move(2, 2);
