@@ -211,8 +211,9 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   const proc = desktop.spawn(exe, args, { IRTA_INSPECT: socketPath, ...env }, { stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   proc.stderr.on("data", (d) => { stderr += d; });
-  await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
-  const inspect = await connect(socketPath);
+  // The socket's file appears when it is bound, a moment before it listens: retry until it takes.
+  const inspect = await until(() => fs.existsSync(socketPath) && connect(socketPath).catch(() => null),
+    { what: "inspection socket", timeout: 15000 });
   await until(async () => {
     const m = await inspect.window("mascot");
     return m && m.visible;
