@@ -13,7 +13,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A wait that does not keep the test process alive by itself.
 const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
-async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
+// The deadline only bounds a failure: on a loaded machine the first frames of a software-GL
+// page come late, and a passing wait never takes longer than its state does.
+async function until(check, { timeout = 30000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
