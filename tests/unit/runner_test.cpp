@@ -60,7 +60,7 @@ TEST(Runner, MissingOrRelativeProgramIsASpawnFailureInEveryMode) {
 
 TEST(Runner, DetachedLaunchReturnsAtOnceAndItsChildIsReaped) {
     scratch::Folder dir;
-    scratch::Swap swap(Tool::open, scratch::standin(dir, "slow", "echo $$ > '" + dir / "pid" + "'\nsleep 1\nexit 3"));
+    scratch::Swap swap(Tool::open, scratch::standin(dir, "slow", "echo $$ > '" + dir / "pid.new" + "'\nmv '" + dir / "pid.new" + "' '" + dir / "pid" + "'\nsleep 1\nexit 3"));
     auto start = Clock::now();
     ASSERT_TRUE(runner::detached(Tool::open, {}));
     EXPECT_LT(seconds_since(start), 0.5);
@@ -168,6 +168,7 @@ TEST(Runner, PipedRequestReachesTheChildAndAChildThatStopsReadingCannotHurtTheHo
         auto out = runner::piped(Tool::curl, {}, big);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->out, big);
+        EXPECT_TRUE(out->fed);
         EXPECT_TRUE(runner::success(out->status));
     }
     {
@@ -175,6 +176,7 @@ TEST(Runner, PipedRequestReachesTheChildAndAChildThatStopsReadingCannotHurtTheHo
         auto out = runner::piped(Tool::curl, {}, big);  // a broken pipe must not end this process
         ASSERT_TRUE(out);
         EXPECT_EQ(out->out, "done\n");
+        EXPECT_FALSE(out->fed);  // the caller learns that its request was cut short
         EXPECT_TRUE(runner::success(out->status));
     }
 }
