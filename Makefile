@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build run test bench shots clean
+.PHONY: all deps build run test bench shots fuzz clean
 
 all: build
 
@@ -30,6 +30,17 @@ shots: test-deps build
 
 bench: build
 	@bench/run.sh $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each (default 60), instrumented with clang's sanitizers,
+# in its own build folder; not part of `make test`.
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD   ?= build-fuzz
+fuzz:
+	@scripts/deps.sh fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DIRTA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

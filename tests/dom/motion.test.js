@@ -104,8 +104,7 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual(await state(p), ["happy", "happy"], "no mood while paused");
     await p.evaluate(() => { window.pausePet?.(false); window.mood?.("listen"); });
     assert.deepEqual(await state(p), ["listen", "listen"]);
-    await p.waitForTimeout(300);
-    assert.ok((await frames(p)) > still + 5);
+    await p.waitForFunction((n) => irtaMotion.frames > n + 5, still);
     await p.evaluate(() => window.mood?.("sleep"));
     await p.evaluate(() => window.mood?.("happy"));
     assert.deepEqual(await state(p), ["wake", "wake"], "a host mood wakes the sleeper");
@@ -175,10 +174,12 @@ test("motion engine on the mascot page", async (t) => {
     await p.mouse.move(box.x + box.width * 0.8, box.y + box.height * 0.25);
     const [gx, gy] = await p.evaluate(() => irtaMotion.gaze);
     assert.ok(Math.abs(gx - 0.6) < 0.05 && Math.abs(gy + 0.5) < 0.05, `gaze ${gx}, ${gy}`);
-    await p.waitForTimeout(300);
+    // The face eases towards the pointer frame by frame; a loaded machine draws fewer frames, so
+    // wait for it to get there rather than for a time.
+    await p.waitForFunction(() => irtaMotion.pose.gx > 7.5);
     const right = await p.evaluate(() => irtaMotion.pose.gx);
     await p.mouse.move(box.x + box.width * 0.2, box.y + box.height * 0.25);
-    await p.waitForTimeout(300);
+    await p.waitForFunction((r) => irtaMotion.pose.gx < r - 15, right);
     const left = await p.evaluate(() => irtaMotion.pose.gx);
     assert.ok(right - left > 15, `the face turns with the pointer: ${right} on the right, ${left} on the left`);
     await p.mouse.move(2, 2);
@@ -196,14 +197,18 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([pose.x, pose.y, pose.r, pose.s], [0, 0, 0, 1]);
     assert.ok(pose.open > 1.1 && pose.mouth > 0.4, "the face still shows surprise");
     await p.evaluate(() => mood("idle"));
-    await p.waitForTimeout(1600);
-    const stopped = await frames(p);
-    await p.waitForTimeout(500);
-    assert.equal(await frames(p), stopped, "no frames at rest");
+    // At rest the frames stop; how soon they are seen to stop depends on the machine.
+    let stopped = await frames(p);
+    for (let tries = 0; ; tries++) {
+      await p.waitForTimeout(500);
+      const now = await frames(p);
+      if (now === stopped) break;
+      assert.ok(tries < 20, "no frames at rest");
+      stopped = now;
+    }
     assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector(".shadow60")).opacity), "0");
     await p.emulateMedia({ reducedMotion: "no-preference" });
-    await p.waitForTimeout(300);
-    assert.ok((await frames(p)) > stopped + 3, "drawing again");
+    await p.waitForFunction((n) => irtaMotion.frames > n + 3, stopped);
   });
 
   await t.test("page-address switches fit the zoom; lab obeys only its same-origin parent, which also sets power saving", async () => {
@@ -227,10 +232,13 @@ test("motion engine on the mascot page", async (t) => {
     await child.evaluate(() => postMessage({ demo: "dizzy" }, "*"));
     await p.waitForTimeout(60);
     assert.deepEqual(await seen(), ["idle", "flat", 1], "bad messages and the page's own do nothing");
+    // Each message's effect is waited for on its own: the demo mood ends by the page's real clock.
     await send({ demo: "dizzy" });
+    await child.waitForFunction(() => irtaMotion.state === "dizzy");
     await send({ skin61: 3 });
+    await child.waitForFunction(() => document.body.dataset.skin === "silk");
     await send({ outfit61: [1, 18] });
-    assert.deepEqual(await seen(), ["dizzy", "silk", 0]);
+    await child.waitForFunction(() => document.getElementById("accessory").childElementCount === 0);
 
     assert.equal(await child.evaluate(() => irtaMotion.saving), false);
     await p.evaluate(() => { window.irtaSaver64 = true; dispatchEvent(new Event("irta-power")); });

@@ -56,7 +56,9 @@ test("in the host's web view hostile answers run nothing and the preview runs sc
     const wait = loaded();
     answer.querySelector(".foot71 button").click();
     await wait;
-    await settle();
+    // Enabled, both scripts report; how soon depends on the machine, so wait for them.
+    for (const end = Date.now() + 10000; !["frame:handler", "frame:inline"].every((h) => __hits.includes(h)) && Date.now() < end;)
+      await new Promise((r) => setTimeout(r, 20));
     return { off, on: [...window.__hits].sort(), sandbox: frame.getAttribute("sandbox"), address: location.href };`);
   assert.deepEqual(preview.off, []);
   assert.deepEqual(preview.on, ["frame:handler", "frame:inline"]);

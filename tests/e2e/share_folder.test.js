@@ -17,7 +17,7 @@ async function begin(irta, name, args) {
     return true;`);
 }
 async function answer(irta) {
-  return until(() => irta.inspect.eval("quick", "return window.__answer ?? null"), { what: "answer", timeout: 10000 });
+  return until(() => irta.inspect.eval("quick", "return window.__answer ?? null"), { what: "answer" });
 }
 async function call(irta, name, args) {
   await begin(irta, name, args);
@@ -30,7 +30,7 @@ async function chooser(desktop) {
     const r = await desktop.run("xdotool", ["search", "--name", prompt], { allowFail: true });
     id = r.stdout.trim().split("\n")[0];
     return id;
-  }, { what: "folder chooser", timeout: 10000 });
+  }, { what: "folder chooser" });
   await desktop.xdotool("windowactivate", "--sync", id);
   return id;
 }

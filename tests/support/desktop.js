@@ -13,7 +13,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A wait that does not keep the test process alive by itself.
 const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
-async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
+// The deadline only bounds a failure: on a loaded machine the first frames of a software-GL
+// page come late, and a passing wait never takes longer than its state does.
+async function until(check, { timeout = 30000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -213,9 +215,9 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   const proc = desktop.spawn(exe, args, { IRTA_INSPECT: socketPath, ...env }, { stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   proc.stderr.on("data", (d) => { stderr += d; });
-  await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
-  // The socket file appears at bind, a moment before the channel listens.
-  const inspect = await until(() => connect(socketPath), { what: "inspection channel", timeout: 15000 });
+  // The socket's file appears when it is bound, a moment before it listens: retry until it takes.
+  const inspect = await until(() => fs.existsSync(socketPath) && connect(socketPath).catch(() => null),
+    { what: "inspection socket", timeout: 15000 });
   await until(async () => {
     const m = await inspect.window("mascot");
     return m && m.visible;
