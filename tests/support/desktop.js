@@ -13,6 +13,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A wait that does not keep the test process alive by itself.
 const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
+// A page with its libraries may take this long to load on a machine shared by many test runs.
+const pageLoad = 30000;
+
 // The deadline only bounds a failure: on a loaded machine the first frames of a software-GL
 // page come late, and a passing wait never takes longer than its state does.
 async function until(check, { timeout = 30000, every = 50, what = "condition" } = {}) {
@@ -229,7 +232,7 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
     async loaded(label) {
       // A fresh view reports about:blank as complete before its page starts.
       return until(() => inspect.eval(label, "return document.readyState === 'complete' && location.href !== 'about:blank'"),
-        { what: `${label} loaded` });
+        { what: `${label} loaded`, timeout: pageLoad });
     },
     async stop() {
       inspect.end();
@@ -249,4 +252,4 @@ async function blueShare(desktop, file, [x, y, w, h]) {
   return Number(stdout);
 }
 
-module.exports = { startDesktop, startIrta, connect, until, sleep, run, blueShare, executable, root };
+module.exports = { startDesktop, startIrta, connect, until, sleep, run, blueShare, executable, root, pageLoad };

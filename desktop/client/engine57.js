@@ -1,0 +1,1 @@
+// Intent routing and web lookup formatting (not built yet).
