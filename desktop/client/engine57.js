@@ -27,7 +27,7 @@
     new RegExp(`^(?:в интернете|(?:на|в)\\s+(?:${SITE_WORDS57}))(?=[\\s,:]|$)[\\s,:]*`, "iu"),
   ];
 
-  // Routes one text: { kind: "computer" | "assistant" | "lookup" | "chat", text, site? }.
+  // Routes one text: { kind: "computer" | "assistant" | "chat", text } or { kind: "lookup", query, site }.
   // `chat` is set by the chat client: only there is the assistant page a destination.
   function intent57(input, { chat = false } = {}) {
     let text = String(input ?? "").trim();
@@ -54,7 +54,7 @@
     for (const opening of QUERY_OPENINGS57) query = query.replace(opening, "");
     query = query.trim();
     if (!query) return { kind: "chat", text: whole };
-    return { kind: "lookup", text: query, site: ["youtube", "rutube"][site] || "" };
+    return { kind: "lookup", query, site: ["youtube", "rutube"][site] || "" };
   }
 
   const LOOKUP_TEXT57 = {

@@ -56,7 +56,7 @@ test("intent57 sorts texts into computer requests, lookups and chat questions", 
   ];
   for (const [text, kind, rest, site] of cases) {
     const got = route(text);
-    const want = { kind, text: rest, ...(site === undefined ? {} : { site }) };
+    const want = site === undefined ? { kind, text: rest } : { kind, query: rest, site };
     assert.deepEqual(got, want, text);
   }
 });
