@@ -1,0 +1,1 @@
+// Office documents edited in the page, and interface commands (not built yet).
