@@ -72,6 +72,14 @@ test("the tools menu: entries, sub-pages, Назад, closing with + and with Es
     "Исправить", "Переписать", "Проверить риски"]);
   await tool(page, "Назад");
   assert.equal(await menuTitle(page), "Инструменты");
+  // the keyboard walks the entries and wraps around
+  const focused = () => page.evaluate(() => document.activeElement.textContent);
+  assert.equal(await focused(), "Прикрепить файл");
+  await page.keyboard.press("ArrowUp");
+  assert.equal(await focused(), "Ещё действия");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  assert.equal(await focused(), "Прикрепить изображение");
 
   // Escape closes the menu only: the panel stays, folded back to its bar
   await page.keyboard.press("Escape");
