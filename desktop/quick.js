@@ -591,18 +591,14 @@ async function toolAction(work) {
   }
 }
 
-// The skill created here that the chat window has not taken over yet, if any.
+// The skill created here that the chat window has not taken over yet, if any. A damaged entry is
+// no skill: the chat window would never import it, and it must not block the next one.
 function waitingSkill(code) {
-  let raw = null;
   try {
-    raw = localStorage.getItem("quickSkill:" + code);
-  } catch {}
-  if (!raw) return null;
-  try {
-    const skill = JSON.parse(raw);
-    return skill && typeof skill.title === "string" && typeof skill.text === "string" ? skill : { broken: true };
+    const skill = JSON.parse(localStorage.getItem("quickSkill:" + code) || "null");
+    return skill && typeof skill.title === "string" && typeof skill.text === "string" ? skill : null;
   } catch {
-    return { broken: true };
+    return null;
   }
 }
 

@@ -224,6 +224,16 @@ test("skills: creating one, a second while the first waits, and using them", asy
   await context.close();
 });
 
+test("a damaged waiting-skill entry blocks nothing and is replaced", async () => {
+  const code = cloud.account("damaged").code;
+  const q = await openQuick(browser, server, cloud, { account: "damaged", storage: { [`quickSkill:${code}`]: "{не json" } });
+  await q.ask("создай навык Итог: подведи итог");
+  await approve(q.page);
+  await q.page.waitForFunction(() => document.getElementById("answer").innerText.includes("Сохранила."));
+  assert.equal(JSON.parse(await q.page.evaluate((k) => localStorage.getItem(k), `quickSkill:${code}`)).title, "Итог");
+  await q.context.close();
+});
+
 test("background jobs: the list, starting both kinds, and the finished-job signal", async () => {
   const a = cloud.account("jobs");
   a.activity.push({ kind: "task", id: "t1", title: "Отчёт", state: "done", answer: "Итог: **всё хорошо**", started: Date.now() },
