@@ -181,9 +181,11 @@ async function available72(state) {
   throw new Error(TEXT.noVision);
 }
 
-async function slotsNow() {
-  const reply = await api("models", {});
-  return Array.isArray(reply?.slots) ? reply.slots : null;
+// The account state and, without a snapshot, the offered models: asked together, since each is a
+// round trip through the chat window.
+async function stateAndSlots(snapshot) {
+  const [state, models] = await Promise.all([api("state", { visionCheck: !!snapshot }), snapshot ? null : api("models", {})]);
+  return { state, slots: Array.isArray(models?.slots) ? models.slots : null };
 }
 
 function chooseModel(slots, routed) {
@@ -281,15 +283,10 @@ async function send(question, instruction) {
   const snapshot = pic;
   const text = instruction ? instruction + TEXT.material + "\n" + question : question;
   try {
-    const state = await api("state", { visionCheck: !!snapshot });
-    let slots = null;
-    if (snapshot) {
-      if (!(await available72(state))) {
-        setStatus("");
-        return;
-      }
-    } else {
-      slots = await slotsNow();
+    const { state, slots } = await stateAndSlots(snapshot);
+    if (snapshot && !(await available72(state))) {
+      setStatus("");
+      return;
     }
     checkCode(state);
     const index = chooseModel(slots, instruction || question);
@@ -376,13 +373,8 @@ function showChoices(title, entries) {
 async function pickModel() {
   if (busy) return;
   try {
-    const state = await api("state", { visionCheck: !!pic });
-    let slots = null;
-    if (pic) {
-      if (!(await available72(state))) return;
-    } else {
-      slots = await slotsNow();
-    }
+    const { state, slots } = await stateAndSlots(pic);
+    if (pic && !(await available72(state))) return;
     checkCode(state);
     const entries = Object.entries(IrtaEngine.modes).map(([key, m]) => ({
       label: m.name, about: m.about, icon: "marks/buddy.svg", pressed: manual < 0 && engineMode === key,

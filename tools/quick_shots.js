@@ -13,6 +13,7 @@ process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
 const service = require("../tests/service/double");
 const { backdropScript } = require("./backdrop");
+const { models } = require("../desktop/models");
 
 const ANSWER = [
   "Вот сравнение по числу звёзд на GitHub (в тысячах):",
@@ -41,15 +42,22 @@ const themes = {
 
 
 async function shoot(desktop, irta, name) {
-  // Two frames after the last change, so what is shown is what gets painted.
   await irta.inspect.eval("quick", "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 1");
-  await sleep(400);
   const w = await irta.inspect.window("quick");
   const margin = 24;
-  const full = path.join(out, `.${name}-full.png`);
-  await desktop.screenshot(full);
+  const crop = `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`;
   const file = path.join(out, `quick-${name}.png`);
-  await desktop.run("convert", [full, "-crop", `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`, "+repage", file]);
+  const full = path.join(out, `.${name}-full.png`);
+  // On a loaded machine the compositor shows a new frame late: shoot until two shots agree.
+  let last = null;
+  for (let i = 0; i < 20; i++) {
+    await sleep(250);
+    await desktop.screenshot(full);
+    await desktop.run("convert", [full, "-crop", crop, "+repage", file]);
+    const now = fs.readFileSync(file);
+    if (last && now.equals(last)) break;
+    last = now;
+  }
   fs.rmSync(full);
   return file;
 }
@@ -77,12 +85,14 @@ async function main() {
         await inspect.eval("quick", "byId('ask').value = 'Сравни популярность языков'; return 1");
         shots.push(await shoot(desktop, irta, `bar-${shade}`));
 
+        cloud.knob("models", { reply: { slots: models.map((m) => `${m.maker.toLowerCase()}/${m.key}`) } });
         cloud.knob("chat", { reply: { answer: ANSWER } });
         await inspect.eval("quick", "ask(); return 1");
         await until(() => inspect.eval("quick", "return !busy && keepRows.length === 1"), { what: "answer" });
-        await inspect.eval("quick", "document.querySelector('#answer details')?.setAttribute('open', ''); byId('thread').scrollTop = 0; return 1");
+        await inspect.eval("quick", "document.querySelector('#answer details')?.setAttribute('open', ''); byId('thread').scrollTop = byId('answer').offsetTop - 60; return 1");
         shots.push(await shoot(desktop, irta, `answer-${shade}`));
 
+        cloud.knob("models", { reply: { slots: models.map((m) => `${m.maker.toLowerCase()}/${m.key}`) } });
         await inspect.eval("quick", "byId('pick').click(); return 1");
         await until(() => inspect.eval("quick", "return byId('choices').open"), { what: "picker" });
         await inspect.eval("quick", "byId('options').scrollTop = 0; return 1");
