@@ -682,14 +682,11 @@ function startJob(ai) {
     return;
   }
   return toolAction(async () => {
-    const state = await account();
-    let model = 0;
-    let gatewayId = "";
-    if (ai) {
-      const slots = await slotsNow();
-      model = chooseModel(slots, text);
-      gatewayId = IrtaEngine.slotList(slots)?.[model] || "";
-    }
+    // the entry with AI needs the offered models too, asked together with the account
+    const { state, slots } = ai ? await stateAndSlots("") : { state: await account(), slots: null };
+    checkCode(state);
+    const model = ai ? chooseModel(slots, text) : 0;
+    const gatewayId = ai ? IrtaEngine.slotList(slots)?.[model] || "" : "";
     await api("activity", {
       action: "start", id: crypto.randomUUID(), text, model, gatewayId,
       mode: manual >= 0 ? "manual" : engineMode, local: ai ? "" : "summary",
