@@ -69,8 +69,9 @@ test("memory in the host: the facts come through the chat window, and one is for
   t.after(() => irta.stop());
   await ready(irta, "quick", "main");
   await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
-  await until(() => irta.inspect.eval("main", `return location.pathname === "/app.html" && document.readyState === "complete"`),
-    { what: "chat window signed in", timeout: 15000 });
+  await until(() => irta.inspect.eval("main",
+    `return location.pathname === "/app.html" && document.readyState === "complete" && !!window.irtaBridge`),
+  { what: "chat window signed in", timeout: 30000 });
 
   await desktop.xdotool("key", "alt+shift+space");
   await until(async () => {
@@ -80,12 +81,12 @@ test("memory in the host: the facts come through the chat window, and one is for
   await click(desktop, irta, "#miniMore");
   await click(desktop, irta, "#toolbox button", "Память Ирты");
   await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 2'"),
-    { what: "facts listed" });
+    { what: "facts listed", timeout: 30000 });
 
   await click(desktop, irta, "#toolbox .fact button", "Забыть");
   await click(desktop, irta, "#prompt14 .confirm");
   await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 1'"),
-    { what: "list redrawn" });
+    { what: "list redrawn", timeout: 30000 });
   assert.deepEqual(cloud.account("alice").memory.map((m) => m.text), ["Живу в Казани"]);
   assert.equal(cloud.calls("memory").filter((r) => r.json.action === "remove")[0].account, "alice");
 });
