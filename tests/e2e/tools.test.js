@@ -79,9 +79,22 @@ test("memory in the host: the facts come through the chat window, and one is for
     return q.visible && q.focused;
   }, { what: "panel open" });
   await click(desktop, irta, "#miniMore");
-  await click(desktop, irta, "#toolbox button", "Память Ирты");
-  await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 2'"),
-    { what: "facts listed", timeout: 30000 });
+  // The list, or the note that replaced "Загружаю память…"; a bridge time-out on a starved machine
+  // is what a user would meet too, and they would open the page again.
+  const listed = async () => {
+    await click(desktop, irta, "#toolbox button", "Память Ирты");
+    return until(() => irta.inspect.eval("quick", `
+      const title = document.querySelector("#toolbox h2").textContent;
+      const note = document.querySelector("#toolbox .note")?.textContent || "";
+      return title.includes("·") || (note && note !== "Загружаю память…") ? { title, note } : null;`),
+    { what: "facts listed or a note", timeout: 30000 });
+  };
+  let shown = await listed();
+  if (shown.note.startsWith("Открой основной чат")) {
+    await click(desktop, irta, "#toolbox button", "Назад");
+    shown = await listed();
+  }
+  assert.deepEqual(shown, { title: "Память Ирты · 2", note: "" });
 
   await click(desktop, irta, "#toolbox .fact button", "Забыть");
   await click(desktop, irta, "#prompt14 .confirm");
