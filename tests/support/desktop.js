@@ -13,6 +13,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A wait that does not keep the test process alive by itself.
 const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
+// A page with its libraries may take this long to load on a machine shared by many test runs.
+const pageLoad = 30000;
+
 async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
@@ -226,7 +229,7 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
     async loaded(label) {
       // A fresh view reports about:blank as complete before its page starts.
       return until(() => inspect.eval(label, "return document.readyState === 'complete' && location.href !== 'about:blank'"),
-        { what: `${label} loaded` });
+        { what: `${label} loaded`, timeout: pageLoad });
     },
     async stop() {
       inspect.end();
@@ -239,4 +242,4 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   };
 }
 
-module.exports = { startDesktop, startIrta, connect, until, sleep, run, executable, root };
+module.exports = { startDesktop, startIrta, connect, until, sleep, run, executable, root, pageLoad };
