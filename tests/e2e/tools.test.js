@@ -74,11 +74,13 @@ test("memory in the host: the facts come through the chat window, and one is for
   { what: "chat window signed in", timeout: 30000 });
 
   await desktop.xdotool("key", "alt+shift+space");
-  await until(async () => {
+  const bar = await until(async () => {
     const q = await irta.inspect.window("quick");
-    return q.visible && q.focused;
+    return q.visible && q.focused && q;
   }, { what: "panel open" });
   await click(desktop, irta, "#miniMore");
+  // clicks land where the entries are only once the panel has made room for the menu
+  await until(async () => (await irta.inspect.window("quick")).height > bar.height, { what: "panel made room for the menu" });
   // The list, or the note that replaced "Загружаю память…"; a bridge time-out on a starved machine
   // is what a user would meet too, and they would open the page again.
   const listed = async () => {
