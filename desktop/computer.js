@@ -10,6 +10,10 @@ const controlModes = [
   { id: "allow", title: "Автономно", note: "Самостоятельные шаги после запуска задачи" },
 ];
 
+// Screen tasks belong to their own script; these read and end them when it is there.
+const screenTasksOn = () => typeof taskScreen14 !== "undefined" && !!taskScreen14;
+const endScreenTasks = () => { if (typeof setScreen14 === "function") setScreen14(false); };
+
 const askModeText = "Выбран режим «Только чат». Открой «+» → «Управление компьютером» и выбери режим.";
 
 // Words that make a sentence ask even in the autonomous mode.
@@ -115,7 +119,6 @@ function parse12(text) {
 
 // ---- carrying requests out in the page ----
 
-const reasonOf = (e) => (typeof e === "string" ? e : e && typeof e.message === "string" ? e.message : String(e));
 const noun = (req) => (req.apps ? "приложение" : "файл");
 
 function baseName(path) {
@@ -140,7 +143,7 @@ const editsText = (op) => op === "append" || op === "replace" || op === "cell";
 async function carryOut(req, path, op) {
   if (busy) return;
   if (!(await allowed12(`${describe(req, op)}?\n${path}`))) {
-    controlStatus("Отменено");
+    setStatus("Отменено");
     return;
   }
   controlHold(true);
@@ -150,10 +153,10 @@ async function carryOut(req, path, op) {
       : await irtaBridge.invoke("operate", { path, op, old: req.old, new: req.new });
     controlSay(String(text));
     controlClearField();
-    controlStatus("На устройстве");
-    controlMood("done");
+    setStatus("На устройстве");
+    mood("done");
   } catch (e) {
-    controlSay(reasonOf(e));
+    controlSay(errorText(e));
   } finally {
     controlHold(false);
   }
@@ -161,7 +164,7 @@ async function carryOut(req, path, op) {
 
 const listLabels = { open: "Открыть", cell: "Записать", append: "Дополнить", replace: "Заменить" };
 
-function showChoices(req, paths) {
+function showFound(req, paths) {
   const box = document.createElement("div");
   box.className = "found12";
   const head = document.createElement("p");
@@ -204,7 +207,7 @@ async function fileRequest(req) {
     if (!Array.isArray(paths)) paths = [];
     if (req.op === "cell") paths = paths.filter((p) => /\.xlsx$/iu.test(p));
   } catch (e) {
-    controlSay(reasonOf(e));
+    controlSay(errorText(e));
     return;
   } finally {
     controlHold(false);
@@ -220,5 +223,69 @@ async function fileRequest(req) {
     await carryOut(req, paths[0], req.op);
     return;
   }
-  showChoices(req, paths);
+  showFound(req, paths);
+}
+
+// ---- the quick panel around an action ----
+
+const controlSay = (text) => result(text, { plain: true });
+
+function controlShow(node) {
+  grow();
+  answerBox.replaceChildren(node);
+}
+
+// The shared busy flag; the field is read-only while an action runs.
+function controlHold(on) {
+  busy = on;
+  field.readOnly = on;
+}
+
+function controlClearField() {
+  field.value = "";
+  fitField();
+}
+
+// ---- the computer-control menu ----
+
+const allowConsent = "До выхода из Ирты текстовые команды смогут открывать приложения и файлы, искать файлы и править текст без запроса. После согласия на передачу экрана Ирта также сможет нажимать кнопки и вводить текст. Она может ошибиться. Разрешить?";
+const menuNotes = [
+  "В этом режиме опиши задачу своими словами. Ирта покажет снимок перед запуском. В автономном режиме проверяй ход задачи.",
+  "Попробуй «Открой Telegram», «Найди файл Отчёт» или «Добавь в файл План.txt: купить билеты».",
+];
+
+async function chooseMode(id) {
+  if (id === "allow" && editMode !== "allow") {
+    const answer = await approval14(allowConsent, "Разрешить");
+    if (answer !== "yes" && answer !== true) return;
+  }
+  editMode = id;
+  if (id === "ask" && screenTasksOn()) endScreenTasks();
+}
+
+// The page behind "Управление компьютером" in the tools menu.
+function computerTools() {
+  const again = () => { if (menuOn) computerTools(); };
+  const shared = typeof shared59 !== "undefined" && !!shared59;
+  const receiving = typeof receiving57 !== "undefined" && !!receiving57;
+  drawTools("Управление компьютером", [
+    ...controlModes.map((m) => ({ label: m.title, about: m.note, run: async () => { await chooseMode(m.id); again(); } })),
+    { label: shared ? "Отключить папку для телефона" : "Папка для телефона",
+      run: async () => { if (typeof toggleShare59 === "function") await toggleShare59(); again(); } },
+    { label: receiving ? "Отключить приём поручений" : "Принимать поручения",
+      run: async () => { if (typeof toggleReceiving57 === "function") await toggleReceiving57(); again(); } },
+    { label: "Задачи на экране", checked: screenTasksOn(), run: () => {
+      const on = !screenTasksOn();
+      if (on && editMode === "ask") editMode = "confirm";
+      if (typeof setScreen14 === "function") setScreen14(on);
+      closeTools();
+      field.focus();
+    } },
+    ...menuNotes.map((label) => ({ label })),
+  ]);
+  // The current mode is marked.
+  const current = controlModes.findIndex((m) => m.id === editMode);
+  byId("toolbox").querySelectorAll("button.tool:not(.back)").forEach((b, i) => {
+    if (i < controlModes.length) b.setAttribute("aria-pressed", String(i === current));
+  });
 }

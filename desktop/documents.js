@@ -331,9 +331,9 @@ async function interfaceRequest(req) {
     const text = await irtaBridge.invoke("control_ui", { op: req.op, value: req.value, target: req.target });
     controlSay(String(text));
     controlClearField();
-    controlStatus("Выполнено");
+    setStatus("Выполнено");
   } catch (e) {
-    controlSay(reasonOf(e));
+    controlSay(errorText(e));
   } finally {
     controlHold(false);
   }
