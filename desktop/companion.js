@@ -65,12 +65,12 @@ async function desktopFolder(name) {
     controlSay("Включи «С подтверждением» в меню управления компьютером.");
     return;
   }
-  if (!(await allowed12(`Создать папку «${name}» на рабочем столе?`, "Создать"))) {
-    controlSay("Создание отменено.");
-    return;
-  }
-  controlHold(true);
   try {
+    if (!(await allowed12(`Создать папку «${name}» на рабочем столе?`, "Создать"))) {
+      controlSay("Создание отменено.");
+      return;
+    }
+    controlHold(true);
     const used = await irtaBridge.invoke("make_desktop_folder", { name });
     controlSay(`Создала папку «${used}» на рабочем столе.`);
     controlClearField();
@@ -79,8 +79,8 @@ async function desktopFolder(name) {
     controlSay(errorText(e));
   } finally {
     controlHold(false);
+    endScreenTasks();
   }
-  endScreenTasks();
 }
 
 // Both end alike: an empty field, "Локально" and the done mood; errors go to the answer area.

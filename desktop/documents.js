@@ -200,6 +200,8 @@ function editExcel(files, req) {
   const cell = findOrInsert(row, ns, "c", place.col, (el) => columnOf(el.getAttribute("r")),
     () => make("c", { r: req.old }));
   if (childrenNamed(cell, ns, "f").length) throw officeFault("В ячейке формула. Выбери другую.");
+  // The row's column span is only a hint, and a new cell may fall outside it.
+  row.removeAttribute("spans");
   // Emptied, keeping its style; the value's own metadata goes with the old value.
   while (cell.firstChild) cell.firstChild.remove();
   for (const a of ["t", "vm", "cm"]) cell.removeAttribute(a);
