@@ -1,3 +1,244 @@
+// The panel's companion pieces: attachments (snapshots, photos, the screen, drops, incoming files);
+// the widget settings and the local actions join them here.
+
+// ---- Attachments -------------------------------------------------------------------------------
+
+const SNAPSHOT = {
+  side: 1440,          // longer side of a snapshot, in pixels
+  quality: 0.78,
+  fallback: 0.45,      // for images too detailed at the first quality
+  limit: 1400000,      // data URL characters
+  screenLimit: 1390000,
+  dropBytes: 12000000,
+};
+const PHOTO_NOTE = "Изображение прикреплено. Напиши «В JPEG» или «В PNG» для локальной конвертации. При другом запросе снимок получит модель.";
+const CHECK_NOTE = "Проверь снимок. После нажатия «Отправить» его получит модель. Убери секреты и личные данные.";
+const PHOTO_NAME = /\.(?:png|jpe?g|webp)$/i;
+const IMAGE_URL = /^data:image\/(?:png|jpeg|webp);base64,([A-Za-z0-9+/]*={0,2})$/;
+
+function bytesOf(base64) {
+  const raw = atob(base64);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
+function decodeImage(blob) {
+  return new Promise((resolve, reject) => {
+    const url = URL.createObjectURL(blob);
+    const img = new Image();
+    img.onload = () => {
+      URL.revokeObjectURL(url);
+      if (img.naturalWidth > 0 && img.naturalHeight > 0) resolve(img);
+      else reject(new Error("empty"));
+    };
+    img.onerror = () => {
+      URL.revokeObjectURL(url);
+      reject(new Error("undecodable"));
+    };
+    img.src = url;
+  });
+}
+
+// Draws the image scaled down so that `bound(w, h)` of it fits `side`, and encodes it as JPEG.
+function encode(img, side, longer, quality) {
+  const w = img.naturalWidth || img.width, h = img.naturalHeight || img.height;
+  const scale = Math.min(1, side / (longer ? Math.max(w, h) : w));
+  const canvas = document.createElement("canvas");
+  canvas.width = Math.max(1, Math.round(w * scale));
+  canvas.height = Math.max(1, Math.round(h * scale));
+  const g = canvas.getContext("2d");
+  g.fillStyle = "#fff";  // transparent areas would turn black in a JPEG
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  g.drawImage(img, 0, 0, canvas.width, canvas.height);
+  return canvas.toDataURL("image/jpeg", quality);
+}
+
+function showSnapshot(url) {
+  pic = url;
+  const preview = byId("preview");
+  preview.querySelector("img").src = url;
+  preview.hidden = false;
+}
+
+function clearSnapshot() {
+  pic = "";
+  const preview = byId("preview");
+  preview.hidden = true;
+  preview.querySelector("img").removeAttribute("src");
+}
+
+// Makes a snapshot from a decoded image; false when refused. Throws the text to show.
+function preview(img, note = CHECK_NOTE) {
+  originalIrta = null;
+  grow();
+  if (busy || !img || !(img.naturalWidth || img.width)) return false;
+  let url = encode(img, SNAPSHOT.side, true, SNAPSHOT.quality);
+  if (url.length > SNAPSHOT.limit) url = encode(img, SNAPSHOT.side, true, SNAPSHOT.fallback);
+  if (url.length > SNAPSHOT.limit) throw new Error("Фото слишком детальное для предпросмотра");
+  showSnapshot(url);
+  result(note, { plain: true });
+  return true;
+}
+
+async function attachPhoto(file) {
+  if (busy) return;
+  let img;
+  try {
+    img = await decodeImage(file);
+  } catch {
+    grow();
+    setStatus("Не удалось прочитать снимок");
+    return;
+  }
+  try {
+    if (preview(img, PHOTO_NOTE)) originalIrta = file;
+  } catch (e) {
+    result(errorText(e), { plain: true });
+  }
+}
+
+// The main screen through the host, scaled for sending. Also used by the screen tasks.
+async function captureScreen() {
+  const base64 = await window.irtaBridge.invoke("visual_step", { op: "capture", x: 0.5, y: 0.5, text: "" });
+  if (typeof base64 !== "string" || !base64) throw new Error("Не удалось снять экран");
+  const img = await decodeImage(new Blob([bytesOf(base64)], { type: "image/jpeg" }));
+  const url = encode(img, SNAPSHOT.side, false, SNAPSHOT.quality);
+  if (url.length > SNAPSHOT.screenLimit) throw new Error("Снимок слишком большой");
+  return url;
+}
+
+async function screenSnapshot() {
+  if (busy) return;
+  if ((await approval14("Снять основной экран? Снимок останется на устройстве до отправки.", "Сделать снимок")) !== "yes") return;
+  if (busy) return;
+  try {
+    const url = await captureScreen();
+    if (busy) return;
+    originalIrta = null;
+    grow();
+    showSnapshot(url);
+    result(CHECK_NOTE, { plain: true });
+  } catch (e) {
+    result(errorText(e), { plain: true });
+  }
+}
+
+// A file dropped on the panel, pasted, or received: photos become the snapshot, other files go to
+// the text-file attachment of the tools.
+async function attachFile(file) {
+  if (busy) return;
+  if (PHOTO_NAME.test(file.name)) {
+    if (file.size > SNAPSHOT.dropBytes) {
+      result("Выбери изображение до 12 МБ.", { plain: true });
+      return;
+    }
+    await attachPhoto(file);
+  } else if (typeof attachDocument === "function") {
+    await attachDocument(file);
+  } else {
+    result("Выбери текстовый файл до 11 000 знаков.", { plain: true });
+  }
+}
+
+function dropped(files) {
+  if (busy) return;
+  if (!files || files.length !== 1) {
+    result("Перетащи один файл.", { plain: true });
+    return;
+  }
+  attachFile(files[0]);
+}
+
+// Host hook: a file arrived for the panel.
+async function importIrta() {
+  let item;
+  try {
+    item = await window.irtaBridge.invoke("incoming", {});
+  } catch (e) {
+    result(errorText(e), { plain: true });
+    return;
+  }
+  if (!Array.isArray(item) || typeof item[0] !== "string" || typeof item[1] !== "string") return;
+  mood("wake");
+  let file;
+  try {
+    file = new File([bytesOf(item[1])], item[0]);
+  } catch {
+    result("Не удалось прочитать файл", { plain: true });
+    return;
+  }
+  await attachFile(file);
+}
+
+// Host hook: text or a picture dropped on the mascot.
+async function previewDrop(data) {
+  const m = typeof data === "string" ? IMAGE_URL.exec(data) : null;
+  if (!m) return irtaSelection(typeof data === "string" ? data : "");
+  if (busy) return;
+  let img;
+  try {
+    img = await decodeImage(new Blob([bytesOf(m[1])]));
+  } catch {
+    grow();
+    setStatus("Не удалось открыть изображение");
+    return;
+  }
+  try {
+    preview(img, PHOTO_NOTE);
+  } catch (e) {
+    result(errorText(e), { plain: true });
+  }
+}
+
+(() => {
+  const picker = byId("pic");
+  byId("file").addEventListener("click", () => { if (!busy) picker.click(); });
+  picker.addEventListener("change", () => {
+    const file = picker.files[0];
+    picker.value = "";
+    if (file) attachPhoto(file);
+  });
+  byId("screen").addEventListener("click", screenSnapshot);
+  byId("remove").addEventListener("click", () => {
+    clearSnapshot();
+    field.focus();
+  });
+  field.addEventListener("paste", (e) => {
+    const files = [...(e.clipboardData?.files || [])];
+    const image = files.find((f) => f.type.startsWith("image/"));
+    if (!image) return;
+    e.preventDefault();
+    attachPhoto(image);
+  });
+
+  // Only file drags light the bar up; a text drag is left to the field.
+  const carriesFiles = (e) => [...(e.dataTransfer?.types || [])].includes("Files");
+  let depth = 0;
+  document.addEventListener("dragenter", (e) => {
+    if (!carriesFiles(e)) return;
+    depth++;
+    document.body.classList.add("fileOver");
+  });
+  document.addEventListener("dragleave", (e) => {
+    if (!carriesFiles(e)) return;
+    depth = Math.max(0, depth - 1);
+    if (!depth) document.body.classList.remove("fileOver");
+  });
+  document.addEventListener("dragover", (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = busy ? "none" : "copy";
+  });
+  document.addEventListener("drop", (e) => {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    depth = 0;
+    document.body.classList.remove("fileOver");
+    dropped(e.dataTransfer.files);
+  });
+})();
+
 // ---- Widget settings: the mascot's sounds and floating above other windows ------------------------
 
 const WIDGET_SWITCHES = [
