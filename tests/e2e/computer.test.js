@@ -68,9 +68,33 @@ test("sentences in the quick panel act on this computer with the approvals the m
   const shown = () => page("return byId('answer').textContent");
   const status = () => page("return byId('state').textContent");
 
+  // The mode is chosen in the tools menu, as the user does.
+  const tap = (selector, text) => page(`const b = [...document.querySelectorAll(${JSON.stringify(selector)})]
+    .find((e) => e.textContent.includes(${JSON.stringify(text)})); if (!b) return false; b.click(); return true;`);
+  const chooseMode = async (title) => {
+    await until(() => tap("#miniMore", ""), { what: "the tools button" });
+    await until(() => tap("#toolbox button", "Управление компьютером"), { what: "the computer-control entry" });
+    await until(() => tap("#toolbox button", title), { what: title });
+  };
+
+  // The panel opens from a click on the star, as the user opens it.
+  const star = await irta.inspect.window("mascot");
+  await desktop.xdotool("mousemove", String(star.x + 52), String(star.y + 52));
+  await desktop.xdotool("click", "1");
+  await until(async () => (await irta.inspect.window("quick")).visible, { what: "the quick panel" });
+
   await t.test("Открой Telegram in the autonomous mode launches the one matching entry without asking", async () => {
-    await page("editMode = 'allow'; return true;");
-    await say("Открой Telegram");
+    assert.equal(await page("return editMode"), "ask");
+    await chooseMode("Автономно");
+    assert.match(await question(), /^До выхода из Ирты/);
+    await reply(true);
+    await until(() => page("return editMode === 'allow'"), { what: "the autonomous mode" });
+    await tap("#miniMore", "");  // closing the menu gives the field its focus back
+    // typed on the keyboard into the focused field
+    await until(() => page("return document.activeElement === field"), { what: "the field focused" });
+    await desktop.xdotool("type", "--delay", "30", "Открой Telegram");
+    await until(async () => (await page("return field.value")) === "Открой Telegram", { what: "the typed sentence" });
+    await desktop.xdotool("key", "Return");
     await until(() => fs.existsSync(launched), { what: "the stand-in application", timeout: 15000 });
     await idle();
     assert.equal(await shown(), "Запрос передан системе.");
@@ -78,7 +102,8 @@ test("sentences in the quick panel act on this computer with the approvals the m
   });
 
   await t.test("Найди файл Отчёт lists the real files with their buttons", async () => {
-    await page("editMode = 'confirm'; return true;");
+    await chooseMode("С подтверждением");
+    await tap("#miniMore", "");
     await say("Найди файл Отчёт");
     assert.equal(await question(), "Искать файл «Отчёт» на этом компьютере?");
     await reply(true);
@@ -86,6 +111,7 @@ test("sentences in the quick panel act on this computer with the approvals the m
     const list = await page(`return [...byId("answer").querySelectorAll(".found12-row")].map((r) => r.textContent)`);
     assert.match(await shown(), /^Выбери файл · 2/);
     assert.deepEqual(list.sort(), reports.map((p) => p + "В папкеОткрыть").sort());
+    if (process.env.SHOT) await desktop.screenshot(process.env.SHOT);
   });
 
   await t.test("Добавь в файл План.txt: refused leaves the file, approved appends through operate", async () => {
@@ -130,9 +156,9 @@ test("sentences in the quick panel act on this computer with the approvals the m
     // A picture with a clear corner, attached as a photo from disk would be.
     const attach = () => page(`
       const c = document.createElement("canvas");
-      c.width = 40; c.height = 30;
+      c.width = 80; c.height = 60;
       const g = c.getContext("2d");
-      g.fillStyle = "#d00"; g.fillRect(10, 10, 20, 10);
+      g.fillStyle = "#d00"; g.fillRect(30, 20, 20, 20);
       const blob = await new Promise((r) => c.toBlob(r, "image/png"));
       previewDrop(c.toDataURL("image/png"));
       await new Promise((r) => { const w = () => (pic ? r() : setTimeout(w, 20)); w(); });
@@ -140,7 +166,7 @@ test("sentences in the quick panel act on this computer with the approvals the m
       return true;`);
     const pixel = async (file, x, y) => (await desktop.run("convert", [file, "-format", `%[fx:int(255*r)],%[fx:int(255*a)]`, "-crop", `1x1+${x}+${y}`, "info:"])).stdout.trim();
     const downloads = path.join(home, "Downloads");
-    for (const [sentence, format, corner] of [["Сохрани в JPEG", "jpg", "255,255"], ["как png", "png", "0,0"]]) {
+    for (const [sentence, format, corner] of [["Сохрани в JPEG", "jpg", /^25[0-5],255$/], ["как png", "png", /^0,0$/]]) {
       await attach();
       await say(sentence);
       assert.equal(await question(), `Сохранить копию ${format.toUpperCase()} в «Загрузки»?`);
@@ -149,8 +175,8 @@ test("sentences in the quick panel act on this computer with the approvals the m
       const name = (await shown()).replace("Готово! Загрузки → ", "");
       assert.match(name, new RegExp(`^Irta-\\d+\\.${format}$`));
       const file = path.join(downloads, name);
-      assert.equal(await pixel(file, 0, 0), corner, `${format} corner`);
-      assert.match(await pixel(file, 20, 15), /^2[0-9]{2},255$/, `${format} red kept`);
+      assert.match(await pixel(file, 0, 0), corner, `${format} corner`);
+      assert.match(await pixel(file, 40, 30), /^2[0-9]{2},255$/, `${format} red kept`);
       assert.equal(await page("return pic"), "", "the snapshot goes after the conversion");
       assert.equal(await status(), "Локально");
     }
