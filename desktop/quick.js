@@ -146,11 +146,12 @@ function resetIdentity() {
 // The account check of a state reply: another account than before wipes the conversation.
 function checkCode(state) {
   const code = typeof state?.code === "string" ? state.code : "";
-  if (session && code !== session) {
+  const changed = session && code !== session;
+  session = code;
+  if (changed) {
     resetIdentity();
     throw new Error(TEXT.accountChanged);
   }
-  session = code;
   return code;
 }
 

@@ -191,7 +191,12 @@ bool exchange(Child& c, std::string_view request, Output& o) {
             if (&fd == &c.in) {
                 ssize_t w = write(fd, request.data() + written, request.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
-                if ((w < 0 && errno != EINTR && errno != EAGAIN) || written == request.size()) close_fd(fd);
+                if (w < 0 && errno != EINTR && errno != EAGAIN) {
+                    o.fed = false;  // the child stopped reading: keep collecting what it says
+                    close_fd(fd);
+                } else if (written == request.size()) {
+                    close_fd(fd);
+                }
                 continue;
             }
             ssize_t r = read(fd, buf, sizeof buf);
@@ -266,9 +271,8 @@ std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std
     auto c = spawn(tool, args, Stream::pipe, Stream::pipe, Stream::inherit);
     if (!c) return std::nullopt;
     Output o;
-    bool ok = exchange(*c, request, o);
+    if (!exchange(*c, request, o)) o.fed = false;
     o.status = reap(c->pid);
-    if (!ok) return std::nullopt;
     return o;
 }
 

@@ -22,6 +22,8 @@ void reset() {
     s.primary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     s.exit_status = -1;
     s.moved.clear();
+    s.cookies.reset();
+    s.cookie_reads.clear();
 }
 
 std::vector<std::string> scripts_in(const std::string& label) {
@@ -152,6 +154,19 @@ void emit(std::string_view label, std::string_view event, std::string payload_js
     with(label, [&](fake::Window* w) {
         if (w) state().scripts.emplace_back(std::string(label), "emit " + std::string(event) + " " + payload_json);
     });
+}
+bool hand_script(std::string_view label, std::string script) {
+    return with(label, [&](fake::Window* w) {
+        if (w) state().scripts.emplace_back(std::string(label), std::move(script));
+        return w != nullptr;
+    });
+}
+std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_view uri) {
+    auto& s = state();
+    std::lock_guard l(s.lock);
+    s.cookie_reads.emplace_back(uri);
+    if (!s.windows.count(std::string(label))) return std::nullopt;
+    return s.cookies;
 }
 void post_main(std::function<void()> work) { work(); }
 bool on_main_thread() { return true; }

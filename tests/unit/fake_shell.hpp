@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct State {
     std::vector<std::string> fail_create;                      // labels whose creation fails
     int exit_status = -1;
     std::map<std::string, std::function<void(int, int)>> moved;  // move subscribers by label
+    // The cookie store: what `cookies` answers for any address (nothing: unreadable).
+    std::optional<std::vector<shell::Cookie>> cookies;
+    std::vector<std::string> cookie_reads;  // the addresses asked for
 };
 
 State& state();
