@@ -23,7 +23,7 @@
   const RISK_WORDS = [
     { signal: RISK_TEXT.secrets, words: [
       /парол/u, /password/u, new RegExp(`${EDGE}(?:pin|пин)(?:[- ]?код|[- ]?code)?${EDGE_END}`, "u"), /пин-?код/u,
-      /смс-?код|sms-?код|код (?:из |в )?(?:смс|sms)/u, /код подтвержд|подтверждени[ея] (?:входа|платежа|операции)/u,
+      /смс-?код|sms-?код|код (?:из |в )?(?:смс|sms)/u, /код подтвержд|подтвер(?:ди|жд)\p{L}* (?:вход|платеж|платёж|операци|перевод)/u,
       /push-?(?:код|уведомлени)|пуш-?(?:код|уведомлени)/u, /cvv|cvc/u, /seed|сид-? ?фраз|секретн\p{L}* фраз|мнемоническ/u, /код из/u,
     ] },
     { signal: RISK_TEXT.haste, words: [/немедлен/u, /срочн/u, /заблокир/u, /последний шанс/u, /осталось[^.!?\n\d]{0,12}\d+\s*минут/u] },
@@ -370,7 +370,7 @@ function decodeText(bytes) {
 }
 
 // A chosen, dropped or received file (a Blob with a name) goes into the field as text.
-async function attachTextFile(file) {
+async function attachDocument(file) {
   if (busy || !file) return;
   const name = String(file.name ?? "").replace(/[\u0000-\u001f\u007f\u2028\u2029]+/gu, " ").trim();
   const refusal = textFileRefusal(name, file.size);
@@ -406,6 +406,6 @@ function setupTools() {
   input.addEventListener("change", () => {
     const file = input.files?.[0];
     input.value = "";
-    attachTextFile(file);
+    attachDocument(file);
   });
 }

@@ -134,9 +134,6 @@ const IrtaEngine = (() => {
   return { modes, route, offline, summary, label, offered, slotList };
 })();
 
-// Skill definitions are parsed by `parseSkill(text)` (a global function of this file, added with
-// the skills): the ask pipeline calls it when it is defined.
-
 if (typeof module === "object" && module && module.exports) module.exports = { models, IrtaEngine };
 
 // ---- Skill definitions typed into the quick panel ----------------------------------------------

@@ -110,13 +110,20 @@ std::string config_quoted(std::string_view text) {
     return out;
 }
 
+// curl before 8.x reads configuration lines of at most 100 KiB and stops at a NUL; a body that
+// would not survive that goes on a second pipe, read by curl as a file, still off the argument list.
+static constexpr std::size_t config_line_limit = 64 * 1024;
+static constexpr const char* side_file = "/dev/fd/3";
+
 // On a blocking worker: one curl run with the cookies and the body on its input only.
 static Answer post(const std::string& address, const std::string& cookies, const std::string& body) {
     const std::vector<std::string> args = {"-q", "--silent", "--connect-timeout", "8", "--max-time", "125",
                                            "--header", "Content-Type: application/json", "--config", "-", address};
+    std::string quoted = config_quoted(body);
+    bool side = quoted.size() > config_line_limit || body.find('\0') != std::string::npos;
     std::string input = "header = \"Cookie: " + config_quoted(cookies) + "\"\n" +
-                        "data-raw = \"" + config_quoted(body) + "\"\n";
-    auto run = runner::piped(runner::Tool::curl, args, input);
+                        (side ? std::string("data-binary = \"@") + side_file + "\"\n" : "data-raw = \"" + quoted + "\"\n");
+    auto run = runner::piped(runner::Tool::curl, args, input, side ? std::string_view(body) : std::string_view());
     if (!run) return fail("Нет подключения");
     if (!run->fed || !runner::success(run->status)) return fail("Нет связи");
     if (!utf8::valid(run->out)) return fail("Ответ не получен");
@@ -126,9 +133,8 @@ static Answer post(const std::string& address, const std::string& cookies, const
 Answer cloud_api(const commands::Caller& caller, const json& args) {
     std::string action = commands::text(args, "action");
     std::string body = commands::text(args, "body");
-    // A NUL would end curl's configuration line early and cut the body without a word.
     if (caller.label != "main" || !navigation::local_main(caller.address) || !direct_action(action) ||
-        body.size() > body_limit || body.find('\0') != std::string::npos)
+        body.size() > body_limit)
         return fail("Запрос отклонён");
 
     const std::string address = config::service_origin() + "/api/" + action;

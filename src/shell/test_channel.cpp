@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstring>
@@ -72,6 +73,14 @@ static void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     delete waiter;
 }
 
+static void on_cookie_added(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* waiter = static_cast<Waiter*>(data);
+    g_autoptr(GError) error = nullptr;
+    bool added = webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+    waiter->done.set_value(added ? json{{"ok", true}} : json{{"ok", false}, {"error", error ? error->message : "error"}});
+    delete waiter;
+}
+
 // Runs on the main thread; eval answers later through its waiter.
 static void serve(const json& request, std::promise<json>& out) {
     std::string op = request.value("op", "");
@@ -87,6 +96,20 @@ static void serve(const json& request, std::promise<json>& out) {
         webkit_web_view_call_async_javascript_function(w->view, body.c_str(), gssize(body.size()), nullptr,
                                                        nullptr, nullptr, nullptr, on_evaluated, waiter);
         // Hand the eventual answer on without blocking the main thread.
+        std::thread([future, &out] { out.set_value(future->get()); }).detach();
+        return;
+    }
+    if (op == "cookie") {
+        // Puts a cookie straight into the window's store, past the checks a page's own
+        // cookies go through, so tests can hand the host values no server could set.
+        auto* waiter = new Waiter;
+        auto future = std::make_shared<std::future<json>>(waiter->done.get_future());
+        WebKitCookieManager* store =
+            webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(w->view));
+        SoupCookie* cookie = soup_cookie_new(request.value("name", "").c_str(), request.value("value", "").c_str(),
+                                             request.value("domain", "").c_str(), "/", -1);
+        webkit_cookie_manager_add_cookie(store, cookie, nullptr, on_cookie_added, waiter);
+        soup_cookie_free(cookie);
         std::thread([future, &out] { out.set_value(future->get()); }).detach();
         return;
     }

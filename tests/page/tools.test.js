@@ -62,6 +62,8 @@ test("every word signal is found, each once and in its fixed order", () => {
     ["пришлите код из SMS", [T.secrets]],
     ["Сообщите смс-код", [T.secrets]],
     ["нужен код подтверждения", [T.secrets]],
+    ["Подтвердите вход в банк", [T.secrets]],
+    ["ждём подтверждения платежа", [T.secrets]],
     ["подтвердите push-уведомление", [T.secrets]],
     ["CVV на обороте", [T.secrets]],
     ["Нужен CVC", [T.secrets]],

@@ -103,16 +103,18 @@ TEST(CloudApi, ConfigValuesEscapeInTheOrderCurlUndoesThem) {
 
 namespace {
 
-// A curl stand-in: records its arguments and input, then prints $REPLY_FILE and exits $CODE.
+// A curl stand-in: records its arguments, its input and what comes on descriptor 3, then
+// prints the reply file and exits with `code`.
 struct Curl {
     scratch::Folder dir;
-    std::string args = dir / "args", input = dir / "input", reply = dir / "reply";
+    std::string args = dir / "args", input = dir / "input", side = dir / "side", reply = dir / "reply";
     scratch::Swap swap;
     explicit Curl(int code = 0, std::string out = "{\"ok\":true}")
         : swap(runner::Tool::curl,
                scratch::standin(dir, "curl",
                                 "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + args + "'\ncat > '" + input +
-                                    "'\ncat '" + reply + "'\nexit " + std::to_string(code))) {
+                                    "'\nif { true <&3; } 2>/dev/null; then cat <&3 > '" + side + "'; fi\ncat '" +
+                                    reply + "'\nexit " + std::to_string(code))) {
         dir.write("reply", out);
     }
 };
@@ -144,6 +146,34 @@ TEST(CloudApi, CookiesAndBodyTravelOnlyOnStandardInput) {
     EXPECT_EQ(fake::state().cookie_reads, (std::vector<std::string>{address}));
 }
 
+TEST(CloudApi, BodiesCurlCannotReadFromItsConfigurationComeOnASecondPipe) {
+    struct Case {
+        const char* what;
+        std::string body;
+        bool side;
+    };
+    const Case cases[] = {
+        {"a short body", "{\"a\":\"b\"}", false},
+        {"the limit, all quotes", std::string(cloud::body_limit, '"'), true},
+        {"a NUL inside", std::string("{\"a\":1}\0x", 9), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Curl curl;
+        signed_in({{"irta_session", "s"}});
+        ASSERT_TRUE(invoke("cloud_api", call("sync", c.body), "main", local_page).ok);
+        std::string input = scratch::slurp(curl.input);
+        EXPECT_EQ(input.rfind("header = \"Cookie: irta_session=s\"\n", 0), 0u);
+        if (c.side) {
+            EXPECT_EQ(input.substr(input.find('\n') + 1), "data-binary = \"@/dev/fd/3\"\n");
+            EXPECT_EQ(scratch::slurp(curl.side), c.body);
+        } else {
+            EXPECT_FALSE(scratch::exists(curl.side));
+        }
+        EXPECT_EQ(scratch::recorded(curl.args).size(), 11u);
+    }
+}
+
 TEST(CloudApi, RefusedCallsStartNothingAndReadNoCookies) {
     Curl curl;
     struct Case {
@@ -157,7 +187,6 @@ TEST(CloudApi, RefusedCallsStartNothingAndReadNoCookies) {
         {"an action off the list", "main", local_page, "connect72", "{}"},
         {"a relay-only action", "main", local_page, "personal", "{}"},
         {"a body one byte over the limit", "main", local_page, "chat", std::string(cloud::body_limit + 1, 'x')},
-        {"a body with a NUL, which curl would cut", "main", local_page, "chat", std::string("{\"a\":1}\0x", 9)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
