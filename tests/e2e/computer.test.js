@@ -95,7 +95,7 @@ test("sentences in the quick panel act on this computer with the approvals the m
     await desktop.xdotool("type", "--delay", "30", "Открой Telegram");
     await until(async () => (await page("return field.value")) === "Открой Telegram", { what: "the typed sentence" });
     await desktop.xdotool("key", "Return");
-    await until(() => fs.existsSync(launched), { what: "the stand-in application", timeout: 15000 });
+    await until(() => fs.existsSync(launched), { what: "the stand-in application" });
     await idle();
     assert.equal(await shown(), "Запрос передан системе.");
     assert.equal(await status(), "На устройстве");
