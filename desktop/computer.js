@@ -119,14 +119,14 @@ function parse12(text) {
 
 // ---- carrying requests out in the page ----
 
-const noun = (req) => (req.apps ? "приложение" : "файл");
+const requestNoun = (req) => (req.apps ? "приложение" : "файл");
 
 function baseName(path) {
   const name = String(path).split("/").pop();
   return name.replace(/\.(app|lnk|desktop)$/iu, "");
 }
 
-function describe(req, op) {
+function requestQuestion(req, op) {
   switch (op) {
     case "cell": return `Записать «${req.new}» в ${req.old} на первом листе копии`;
     case "append": return `Добавить в конец «${req.new}»`;
@@ -142,7 +142,7 @@ const editsText = (op) => op === "append" || op === "replace" || op === "cell";
 // One path: ask, then edit in the page (office files) or hand it to the host.
 async function carryOut(req, path, op) {
   if (busy) return;
-  if (!(await allowed12(`${describe(req, op)}?\n${path}`))) {
+  if (!(await allowed12(`${requestQuestion(req, op)}?\n${path}`))) {
     setStatus("Отменено");
     return;
   }
@@ -168,7 +168,7 @@ function showFound(req, paths) {
   const box = document.createElement("div");
   box.className = "found12";
   const head = document.createElement("p");
-  head.textContent = `Выбери ${noun(req)} · ${paths.length}`;
+  head.textContent = `Выбери ${requestNoun(req)} · ${paths.length}`;
   box.append(head);
   const buttons = req.op === "find" ? [["В папке", "show"], ["Открыть", "open"]] : [[listLabels[req.op], req.op]];
   for (const path of paths) {
@@ -195,7 +195,7 @@ async function fileRequest(req) {
     controlSay("Уточни название.");
     return;
   }
-  if (!(await allowed12(`Искать ${noun(req)} «${req.query}» на этом компьютере?`))) {
+  if (!(await allowed12(`Искать ${requestNoun(req)} «${req.query}» на этом компьютере?`))) {
     controlSay("Поиск отменён.");
     return;
   }
