@@ -402,6 +402,16 @@ function setupTools() {
   byId("miniMore").setAttribute("aria-haspopup", "menu");
   byId("miniMore").setAttribute("aria-expanded", "false");
   byId("miniMore").addEventListener("click", toggleTools);
+  // a menu moves with the arrow keys, as menus do
+  byId("toolbox").addEventListener("keydown", (e) => {
+    if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+    const buttons = [...byId("toolbox").querySelectorAll("button")];
+    if (!buttons.length) return;
+    e.preventDefault();
+    const at = buttons.indexOf(document.activeElement);
+    const step = e.key === "ArrowDown" ? 1 : -1;
+    buttons[(at + step + buttons.length) % buttons.length].focus();
+  });
   const input = byId("documentInput");
   input.addEventListener("change", () => {
     const file = input.files?.[0];

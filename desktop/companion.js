@@ -141,8 +141,13 @@ async function attachFile(file) {
   }
 }
 
-function dropped(files) {
+function dropped(files, fromFileManager) {
   if (busy) return;
+  // WebKitGTK hands pages no dropped files, only their addresses, which a page cannot open.
+  if (fromFileManager && files && files.length === 0) {
+    result("Не удалось получить файл. Выбери его кнопкой «Фото» или открой через «Открыть с помощью» → Ирта.", { plain: true });
+    return;
+  }
   if (!files || files.length !== 1) {
     result("Перетащи один файл.", { plain: true });
     return;
@@ -212,8 +217,10 @@ async function previewDrop(data) {
     attachPhoto(image);
   });
 
-  // Only file drags light the bar up; a text drag is left to the field.
-  const carriesFiles = (e) => [...(e.dataTransfer?.types || [])].includes("Files");
+  // Only file drags light the bar up; a text drag is left to the field. File managers' drags
+  // arrive as address lists.
+  const types = (e) => [...(e.dataTransfer?.types || [])];
+  const carriesFiles = (e) => types(e).includes("Files") || types(e).includes("text/uri-list");
   let depth = 0;
   document.addEventListener("dragenter", (e) => {
     if (!carriesFiles(e)) return;
@@ -235,7 +242,7 @@ async function previewDrop(data) {
     e.preventDefault();
     depth = 0;
     document.body.classList.remove("fileOver");
-    dropped(e.dataTransfer.files);
+    dropped(e.dataTransfer.files, types(e).includes("text/uri-list"));
   });
 })();
 

@@ -181,9 +181,11 @@ async function available72(state) {
   throw new Error(TEXT.noVision);
 }
 
-async function slotsNow() {
-  const reply = await api("models", {});
-  return Array.isArray(reply?.slots) ? reply.slots : null;
+// The account state and, without a snapshot, the offered models: asked together, since each is a
+// round trip through the chat window.
+async function stateAndSlots(snapshot) {
+  const [state, models] = await Promise.all([api("state", { visionCheck: !!snapshot }), snapshot ? null : api("models", {})]);
+  return { state, slots: Array.isArray(models?.slots) ? models.slots : null };
 }
 
 function chooseModel(slots, routed) {
@@ -281,15 +283,10 @@ async function send(question, instruction) {
   const snapshot = pic;
   const text = instruction ? instruction + TEXT.material + "\n" + question : question;
   try {
-    const state = await api("state", { visionCheck: !!snapshot });
-    let slots = null;
-    if (snapshot) {
-      if (!(await available72(state))) {
-        setStatus("");
-        return;
-      }
-    } else {
-      slots = await slotsNow();
+    const { state, slots } = await stateAndSlots(snapshot);
+    if (snapshot && !(await available72(state))) {
+      setStatus("");
+      return;
     }
     checkCode(state);
     const index = chooseModel(slots, instruction || question);
@@ -376,13 +373,8 @@ function showChoices(title, entries) {
 async function pickModel() {
   if (busy) return;
   try {
-    const state = await api("state", { visionCheck: !!pic });
-    let slots = null;
-    if (pic) {
-      if (!(await available72(state))) return;
-    } else {
-      slots = await slotsNow();
-    }
+    const { state, slots } = await stateAndSlots(pic);
+    if (pic && !(await available72(state))) return;
     checkCode(state);
     const entries = Object.entries(IrtaEngine.modes).map(([key, m]) => ({
       label: m.name, about: m.about, icon: "marks/buddy.svg", pressed: manual < 0 && engineMode === key,
@@ -591,18 +583,14 @@ async function toolAction(work) {
   }
 }
 
-// The skill created here that the chat window has not taken over yet, if any.
+// The skill created here that the chat window has not taken over yet, if any. A damaged entry is
+// no skill: the chat window would never import it, and it must not block the next one.
 function waitingSkill(code) {
-  let raw = null;
   try {
-    raw = localStorage.getItem("quickSkill:" + code);
-  } catch {}
-  if (!raw) return null;
-  try {
-    const skill = JSON.parse(raw);
-    return skill && typeof skill.title === "string" && typeof skill.text === "string" ? skill : { broken: true };
+    const skill = JSON.parse(localStorage.getItem("quickSkill:" + code) || "null");
+    return skill && typeof skill.title === "string" && typeof skill.text === "string" ? skill : null;
   } catch {
-    return { broken: true };
+    return null;
   }
 }
 
@@ -694,14 +682,11 @@ function startJob(ai) {
     return;
   }
   return toolAction(async () => {
-    const state = await account();
-    let model = 0;
-    let gatewayId = "";
-    if (ai) {
-      const slots = await slotsNow();
-      model = chooseModel(slots, text);
-      gatewayId = IrtaEngine.slotList(slots)?.[model] || "";
-    }
+    // the entry with AI needs the offered models too, asked together with the account
+    const { state, slots } = ai ? await stateAndSlots("") : { state: await account(), slots: null };
+    checkCode(state);
+    const model = ai ? chooseModel(slots, text) : 0;
+    const gatewayId = ai ? IrtaEngine.slotList(slots)?.[model] || "" : "";
     await api("activity", {
       action: "start", id: crypto.randomUUID(), text, model, gatewayId,
       mode: manual >= 0 ? "manual" : engineMode, local: ai ? "" : "summary",

@@ -7,9 +7,9 @@
 #include "lib/config.hpp"
 #include "lib/navigation.hpp"
 #include "lib/runner.hpp"
+#include "lib/page_scripts.hpp"
 #include "lib/shell.hpp"
 #include "lib/utf8.hpp"
-#include "lib/page_scripts.hpp"
 
 namespace cloud {
 
@@ -110,8 +110,9 @@ std::string config_quoted(std::string_view text) {
     return out;
 }
 
-// curl before 8.x reads configuration lines of at most 100 KiB and stops at a NUL; a body that
-// would not survive that goes on a second pipe, read by curl as a file, still off the argument list.
+// Debian 12's curl (7.88) refuses configuration lines over 100 KiB and a NUL ends a line; a body
+// that would not survive that goes on a second pipe, read by curl as a file, still off the
+// argument list.
 static constexpr std::size_t config_line_limit = 64 * 1024;
 static constexpr const char* side_file = "/dev/fd/3";
 

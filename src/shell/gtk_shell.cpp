@@ -7,7 +7,6 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-
 #include <future>
 #include <map>
 #include <thread>

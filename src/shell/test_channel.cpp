@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -106,10 +107,11 @@ static void serve(const json& request, std::promise<json>& out) {
         auto future = std::make_shared<std::future<json>>(waiter->done.get_future());
         WebKitCookieManager* store =
             webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(w->view));
-        SoupCookie* cookie = soup_cookie_new(request.value("name", "").c_str(), request.value("value", "").c_str(),
-                                             request.value("domain", "").c_str(), "/", -1);
-        webkit_cookie_manager_add_cookie(store, cookie, nullptr, on_cookie_added, waiter);
-        soup_cookie_free(cookie);
+        std::unique_ptr<SoupCookie, decltype(&soup_cookie_free)> cookie(
+            soup_cookie_new(request.value("name", "").c_str(), request.value("value", "").c_str(),
+                            request.value("domain", "").c_str(), "/", -1),
+            soup_cookie_free);
+        webkit_cookie_manager_add_cookie(store, cookie.get(), nullptr, on_cookie_added, waiter);
         std::thread([future, &out] { out.set_value(future->get()); }).detach();
         return;
     }

@@ -264,6 +264,13 @@ test("dropping: one photo up to 12 MB becomes the snapshot, anything else is ref
   await page.waitForFunction(() => byId("answer").innerText === "Выбери изображение до 12 МБ.");
   await drop(page, `async () => [await (${IMAGE})(20, 20), await (${IMAGE})(20, 20)]`);
   await page.waitForFunction(() => byId("answer").innerText === "Перетащи один файл.");
+  // A file manager's drag as WebKitGTK hands it to pages: the address only, no file.
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.setData("text/uri-list", "file:///home/u/photo.png");
+    for (const type of ["dragenter", "dragover", "drop"]) document.body.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+  });
+  await page.waitForFunction(() => byId("answer").innerText.startsWith("Не удалось получить файл."));
   await drop(page, `async () => [new File(["not a picture"], "broken.jpg", { type: "image/jpeg" })]`);
   await page.waitForFunction(() => byId("state").textContent === "Не удалось прочитать снимок");
   assert.equal(await page.evaluate(() => pic), "");

@@ -4,7 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const service = require("../service/double");
 const { serve, launch } = require("../support/browser");
-const { openQuick, signals } = require("../support/relay");
+const { openQuick } = require("../support/quick");
 
 let server;
 let browser;
@@ -19,6 +19,7 @@ test.after(async () => {
   await cloud?.stop();
 });
 
+const signals = (page) => page.evaluate(() => window.__calls.filter((c) => c.name === "widget_action").map((c) => c.args.action));
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent));
 const toolbox = (page) => texts(page, "#toolbox h2, #toolbox button, #toolbox .line, #toolbox .note, #toolbox .fact span");
 const answer = (page) => page.$eval("#answer", (e) => e.innerText.trim());
@@ -46,6 +47,10 @@ async function choices(page) {
 }
 
 // The extra buttons sit behind "Ещё" or the menu; their own behaviour is what these tests look at.
+async function until(check) {
+  while (!(await check())) await new Promise((r) => setTimeout(r, 20));
+}
+
 const press = (page, id) => page.$eval(`#${id}`, (b) => b.click());
 
 const typeAndSend = async (page, text) => {
@@ -67,6 +72,14 @@ test("the tools menu: entries, sub-pages, Назад, closing with + and with Es
     "Исправить", "Переписать", "Проверить риски"]);
   await tool(page, "Назад");
   assert.equal(await menuTitle(page), "Инструменты");
+  // the keyboard walks the entries and wraps around
+  const focused = () => page.evaluate(() => document.activeElement.textContent);
+  assert.equal(await focused(), "Прикрепить файл");
+  await page.keyboard.press("ArrowUp");
+  assert.equal(await focused(), "Ещё действия");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  assert.equal(await focused(), "Прикрепить изображение");
 
   // Escape closes the menu only: the panel stays, folded back to its bar
   await page.keyboard.press("Escape");
@@ -137,22 +150,24 @@ test("memory: the list, forgetting a fact, remembering the field's text", async 
 
 test("a late reply draws nothing into a menu that was closed or moved on", async () => {
   cloud.account("late").memory = [{ id: "x", text: "Поздний факт" }];
-  const { context, page } = await openQuick(browser, server, cloud, { account: "late" });
+  const q = await openQuick(browser, server, cloud, { account: "late" });
+  const { page } = q;
   for (const move of ["close", "reopen", "subpage"]) {
-    await page.evaluate(() => { window.__replies.length = 0; });
-    cloud.knob("memory", { delay: 600 });
+    q.hold("memory");
     await page.click("#miniMore");
     await tool(page, "Память Ирты");
+    await until(() => q.held.length === 1);
     await page.keyboard.press("Escape");
     if (move === "reopen") await page.click("#miniMore");
     if (move === "subpage") await page.click("#miniMore").then(() => tool(page, "Настройки виджета"));
-    await page.waitForFunction(() => window.__replies.includes("memory"));
+    await q.release();
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     const want = { close: [], reopen: ["Инструменты"], subpage: ["Настройки виджета"] }[move];
     assert.deepEqual((await toolbox(page)).slice(0, 1), want, move);
     assert.ok(!(await toolbox(page)).includes("Поздний факт"), move);
     if (move !== "close") await page.keyboard.press("Escape");
   }
-  await context.close();
+  await q.context.close();
 });
 
 test("skills: creating one, a second while the first waits, and using them", async () => {
@@ -209,6 +224,16 @@ test("skills: creating one, a second while the first waits, and using them", asy
   await context.close();
 });
 
+test("a damaged waiting-skill entry blocks nothing and is replaced", async () => {
+  const code = cloud.account("damaged").code;
+  const q = await openQuick(browser, server, cloud, { account: "damaged", storage: { [`quickSkill:${code}`]: "{не json" } });
+  await q.ask("создай навык Итог: подведи итог");
+  await approve(q.page);
+  await q.page.waitForFunction(() => document.getElementById("answer").innerText.includes("Сохранила."));
+  assert.equal(JSON.parse(await q.page.evaluate((k) => localStorage.getItem(k), `quickSkill:${code}`)).title, "Итог");
+  await q.context.close();
+});
+
 test("background jobs: the list, starting both kinds, and the finished-job signal", async () => {
   const a = cloud.account("jobs");
   a.activity.push({ kind: "task", id: "t1", title: "Отчёт", state: "done", answer: "Итог: **всё хорошо**", started: Date.now() },
@@ -237,7 +262,8 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
     await page.fill("#ask", "Напиши текст письма");
     await press(page, "jobs");
     await page.locator("#options button", { hasText: entry }).click();
-    await page.waitForFunction(() => document.getElementById("state").textContent === "Отправлено. Результат появится в задачах.");
+    await page.waitForFunction(() => localStorage.getItem(`jobPing:${session}`));
+    assert.equal(await status(page), "Отправлено. Результат появится в задачах.");
     const sent = cloud.calls("activity").filter((r) => r.json.action === "start").at(-1).json;
     assert.match(sent.id, /^[0-9a-f-]{36}$/);
     assert.deepEqual({ ...sent, id: "" }, { action: "start", id: "", text: "Напиши текст письма", ...want });
@@ -248,7 +274,7 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
 
   // the chat window writes the signal in the shared storage: the mascot is told once
   const chat = await context.newPage();
-  await chat.goto(server.origin + "/quick.html?chat");
+  await chat.goto(server.origin + "/chat-window");  // any page of the same origin shares the storage
   const before = (await signals(page)).filter((s) => s === "done").length;
   await chat.evaluate((k) => localStorage.setItem(k, String(Date.now())), `taskSignal:${a.code}`);
   await page.waitForFunction((n) => window.__calls.filter((c) => c.args?.action === "done").length > n, before);
@@ -315,13 +341,15 @@ test("continuing a chat with nothing to continue, and without synchronisation", 
 });
 
 test("the risk check answers on the device and sends nothing", async () => {
-  const { context, page } = await openQuick(browser, server, cloud, { account: "risk" });
-  await page.waitForFunction(() => window.__replies.includes("state"));
+  const q = await openQuick(browser, server, cloud, { account: "risk" });
+  const { context, page } = q;
+  await until(() => q.relays("state").length > 0);
+  await q.idle();
   await press(page, "guard");
   assert.equal(await status(page), "Вставь текст");
 
   const before = cloud.requests.length;
-  const calls = await page.evaluate(() => window.__calls.filter((c) => c.name === "relay").length);
+  const calls = q.relays().length;
   await page.fill("#ask", "Срочно подтвердите вход: https://clck.ru/3Xyz и http://user:pw@10.0.0.7/pay");
   await press(page, "guard");
   assert.equal(await answer(page), ["Просят данные для входа или платежа.", "Тебя торопят или пугают блокировкой.",
@@ -330,7 +358,7 @@ test("the risk check answers on the device and sends nothing", async () => {
     "Проверка по признакам не подтверждает безопасность. Не сообщай коды и не открывай сомнительные ссылки. Проверь запрос через знакомый официальный канал."].join("\n"));
   assert.equal(await status(page), "Локально");
   assert.equal((await signals(page)).at(-1), "happy");
-  assert.equal(await page.evaluate(() => window.__calls.filter((c) => c.name === "relay").length), calls);
+  assert.equal(q.relays().length, calls);
   assert.equal(cloud.requests.length, before);
   await context.close();
 });

@@ -74,6 +74,10 @@ test("cloud bridge", async (t) => {
     assert.deepEqual(await ask("chat", { text: "привет" }), { error: "Ошибка сервера" });
     cloud.knob("memory", { html: true });
     assert.deepEqual(await ask("memory", { action: "list" }), { error: "Открой основной чат через меню Ирты и войди в аккаунт" });
+    // A connection cut without an answer: the browser's own failure text, still a reply.
+    cloud.knob("models", { drop: true });
+    const cut = await ask("models");
+    assert.ok(typeof cut.error === "string" && cut.error && cut.error !== lost, JSON.stringify(cut));
   });
 
   await t.test("replies arrive out of order and each finds its own request", async () => {
@@ -178,6 +182,8 @@ test("cloud bridge", async (t) => {
     assert.deepEqual(await direct("sync", "{}"), { value: JSON.stringify({ error: "Сбой хранилища" }) });
     cloud.knob("sync", { drop: true });
     assert.deepEqual(await direct("sync", "{}"), { error: "Нет связи" });
+    cloud.knob("sync", { raw: Buffer.from('{"text":"\xff\xfe"}', "latin1") });
+    assert.deepEqual(await direct("sync", "{}"), { error: "Ответ не получен" });
   });
 
   await t.test("a cookie holding a line break never reaches curl", async () => {
@@ -187,6 +193,28 @@ test("cloud bridge", async (t) => {
     assert.equal(cloud.requests.length, before);
     await inspect.cookie("main", "127.0.0.1", "evil", "mended");
     assert.equal(JSON.parse((await direct("state", "{}")).value).code, "acc-alice");
+  });
+
+  await t.test("the local client signs in through cloud_api; a guarded account unlocks with its authenticator code", async () => {
+    cloud.account("alice").guard = true;
+    await inspect.eval("main", `localStorage.setItem("cloud18", "on"); location.reload()`);
+    await until(() => inspect.eval("main", `return !!document.querySelector("#lock69 input")`), { what: "lock screen" });
+    if (process.env.IRTA_SHOTS) {
+      await inspect.ask({ op: "show", label: "main" });
+      await new Promise((r) => setTimeout(r, 2500));
+      await desktop.screenshot(process.env.IRTA_SHOTS);
+    }
+    await inspect.eval("main", `
+      document.querySelector("#lock69 input").value = ${JSON.stringify(cloud.totp("alice"))};
+      document.querySelector("#lock69 form").requestSubmit()`);
+    await until(() => inspect.eval("main", `return !!sessionStorage.getItem("irtaPass69") && document.readyState === "complete" &&
+      window.account && account.code === "acc-alice"`), { what: "unlocked and signed in", timeout: 15000 });
+    const verify = cloud.calls("memory").find((c) => c.json && c.json.action === "guardVerify");
+    assert.deepEqual(Object.keys(verify.json).sort(), ["action", "label", "otp"]);
+    assert.equal(verify.json.label, "linux");
+    const pass = await inspect.eval("main", `return sessionStorage.getItem("irtaPass69")`);
+    assert.equal(cloud.calls("state").at(-1).json.pass68, pass);
+    cloud.account("alice").guard = false;
   });
 
   await t.test("cloud_api is refused on the service chat page; with the service gone it has no connection", async () => {

@@ -21,8 +21,8 @@ async function countImports(irta) {
 test("a first launch's file waits for the panel; a second launch hands over only its first file", async (t) => {
   const desktop = await startDesktop();
   t.after(() => desktop.stop());
-  // A one-pixel PNG, so that the panel can attach it.
-  const picture = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+  // A real 1 × 1 PNG: the panel page decodes what it imports.
+  const picture = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC", "base64");
   const first = path.join(desktop.home, "Снимок экрана.png");
   fs.writeFileSync(first, picture);
   fs.writeFileSync(path.join(desktop.home, "a.txt"), "первый");
@@ -32,13 +32,12 @@ test("a first launch's file waits for the panel; a second launch hands over only
   t.after(() => irta.stop());
   await ready(irta);
   assert.equal((await irta.inspect.window("quick")).visible, true);
-  // The panel's page asks for the file as it starts and attaches it as a photo from disk.
-  const attached = await until(() => irta.inspect.eval("quick", `
-    if (!originalIrta) return null;
-    return [originalIrta.name, btoa(String.fromCharCode(...new Uint8Array(await originalIrta.arrayBuffer())))];`),
-    { what: "the file attached" });
-  assert.equal(attached[0], "Снимок экрана.png");
-  assert.deepEqual(Buffer.from(attached[1], "base64"), picture);
+  // The panel page imports the waiting file at start and attaches it, byte for byte.
+  const pair = await until(() => irta.inspect.eval("quick", `if (!window.originalIrta) return null;
+    const bytes = new Uint8Array(await originalIrta.arrayBuffer());
+    return [originalIrta.name, btoa(String.fromCharCode(...bytes))];`), { what: "file imported by the page" });
+  assert.equal(pair[0], "Снимок экрана.png");
+  assert.deepEqual(Buffer.from(pair[1], "base64"), picture);
   assert.equal(await incoming(irta), null);
 
   await countImports(irta);

@@ -1,9 +1,11 @@
 // The tools menu in the real host under the window manager: opened with a real click, a switch that
-// changes how the windows float, and Escape closing the menu but not the panel.
+// changes how the windows float, Escape closing the menu but not the panel, and the account memory
+// through the real relay and the signed-in chat window.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { launch, ready } = require("./tools/pages");
 const { startDesktop, until } = require("../support/desktop");
+const service = require("../service/double");
 
 // Clicks the first element matching `selector` (and holding `text`) with the real pointer.
 async function click(desktop, irta, selector, text = "") {
@@ -55,4 +57,35 @@ test("the tools menu in the host: +, a sub-page, the float switch, Escape", asyn
   }, { what: "panel back to its bar" });
   assert.ok(after.visible);
   assert.equal(await irta.inspect.eval("quick", "return menuOn || document.body.classList.contains('popping')"), false);
+});
+
+test("memory in the host: the facts come through the chat window, and one is forgotten", async (t) => {
+  const cloud = await service.start();
+  t.after(() => cloud.stop());
+  cloud.account("alice").memory = [{ id: "m1", text: "Люблю чай" }, { id: "m2", text: "Живу в Казани" }];
+  const desktop = await startDesktop();
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop, { env: cloud.env });
+  t.after(() => irta.stop());
+  await ready(irta, "quick", "main");
+  await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
+  await until(() => irta.inspect.eval("main", `return location.pathname === "/app.html" && document.readyState === "complete"`),
+    { what: "chat window signed in", timeout: 15000 });
+
+  await desktop.xdotool("key", "alt+shift+space");
+  await until(async () => {
+    const q = await irta.inspect.window("quick");
+    return q.visible && q.focused;
+  }, { what: "panel open" });
+  await click(desktop, irta, "#miniMore");
+  await click(desktop, irta, "#toolbox button", "Память Ирты");
+  await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 2'"),
+    { what: "facts listed" });
+
+  await click(desktop, irta, "#toolbox .fact button", "Забыть");
+  await click(desktop, irta, "#prompt14 .confirm");
+  await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 1'"),
+    { what: "list redrawn" });
+  assert.deepEqual(cloud.account("alice").memory.map((m) => m.text), ["Живу в Казани"]);
+  assert.equal(cloud.calls("memory").filter((r) => r.json.action === "remove")[0].account, "alice");
 });

@@ -11,8 +11,8 @@
 // Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep.
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
-// connection closed without an answer, { reply: object } to answer with that object, { raw,
-// type } to answer with those bytes. Add a handler to `actions` for a new action; its
+// connection closed without an answer, { account: name } to serve the request as another
+// account, { reply: object } to answer with that object, { raw, type } to answer with those bytes. Add a handler to `actions` for a new action; its
 // function gets (account, body, request) and returns the answer object or throws `refuse(…)`.
 const https = require("node:https");
 const crypto = require("node:crypto");
@@ -276,8 +276,9 @@ async function start() {
       if (knob.reply) return send(res, knob.status || 200, JSON.stringify(knob.reply));
 
       if (req.method !== "POST") return send(res, 405, JSON.stringify({ error: "Нужен POST" }));
-      if (!session) return send(res, 401, JSON.stringify({ error: "Войди в аккаунт" }));
-      const a = account(session);
+      const name = knob.account || session;
+      if (!name) return send(res, 401, JSON.stringify({ error: "Войди в аккаунт" }));
+      const a = account(name);
       const b = record.json && typeof record.json === "object" ? record.json : {};
       const guardCall = action === "memory" && (b.action === "guardVerify" || b.action === "guardSetup");
       if (a.guard && !guardCall && !a.passes.has(b.pass68)) {
@@ -294,6 +295,7 @@ async function start() {
     });
   });
   const sockets = new Set();
+  server.on("secureConnection", (s) => s.setNoDelay(true));
   server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const origin = `https://127.0.0.1:${server.address().port}`;

@@ -34,11 +34,30 @@ function signIn(cloud, name) {
   });
 }
 
-async function handle(cloud, cookie, { action, data, id }, handedOver) {
+// `personal` and `skill` work on the chat window's storage, which the quick panel shares.
+function stored({ action, data }) {
+  const code = data && data.code;
+  if (!code) throw new Error("Проверь аккаунт");
+  if (action === "skill") {
+    localStorage.setItem("quickSkill:" + code, JSON.stringify(data.skill));
+    return undefined;
+  }
+  let db = {};
+  try { db = JSON.parse(localStorage.getItem("irta1:" + code) || "{}") || {}; } catch {}
+  const value = {};
+  if ("created" in db) value.created = db.created;
+  if ("chats" in db) value.chats = Array.isArray(db.chats) ? db.chats.slice(0, 8) : db.chats;
+  if ("syncOn" in db) value.syncOn = db.syncOn;
+  return value;
+}
+
+async function handle(cloud, cookie, { action, data, id }, handedOver, page) {
   const reply = { id };
   try {
     if (action === "expand") {
       handedOver.push(data);
+    } else if (action === "personal" || action === "skill") {
+      reply.value = await page.evaluate(stored, { action, data });
     } else if (action === "connect72") {
       reply.value = { ok: true };
     } else {
@@ -60,14 +79,22 @@ async function handle(cloud, cookie, { action, data, id }, handedOver) {
 // commands. Returns the page with helpers: `calls(name)`, `relays(action)`, `hold(action)` (the next
 // reply of that action waits for `release`), `as(name)` (switch the signed-in account),
 // `relayFails(text)` (the relay command itself rejects), `handedOver` (expand requests).
-async function openQuick(browser, server, cloud, { account = "alice", answers = {}, viewport, clock = false, permissions } = {}) {
+// `storage` is written into the page's storage before its first start (the chat window's records).
+async function openQuick(browser, server, cloud, { account = "alice", answers = {}, viewport, clock = false, permissions, storage } = {}) {
   const { context, page } = await openWith(browser, server, answers, viewport, permissions, clock);
+  if (storage) {
+    await context.addInitScript((items) => {
+      if (location.pathname !== "/quick.html" || sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+    }, storage);
+  }
   const q = { context, page, cookie: await signIn(cloud, account), handedOver: [], held: [], holding: new Map(), relayError: null, requests: [] };
   await page.exposeFunction("__relay", async (request) => {
     q.requests.push(request);
     if (q.relayError) return { error: q.relayError };
     const hold = q.holding.get(request.action);
-    const reply = await handle(cloud, q.cookie, request, q.handedOver);
+    const reply = await handle(cloud, q.cookie, request, q.handedOver, page);
     if (hold && hold.count > 0) {
       hold.count--;
       q.held.push({ action: request.action, reply });
