@@ -5,10 +5,15 @@ const field = document.getElementById("ask");
 let menuOn = false;  // the tools menu is open
 
 // Size signals and moods go the same way: the host resizes the panel or passes the mood to the mascot.
+// The host runs commands side by side, so each signal waits for the one before: a "fold" sent just
+// before a "grow" must not land after it.
+let signals = Promise.resolve();
 function mood(action) {
-  try {
-    window.irtaBridge?.invoke("widget_action", { action }).catch(() => {});
-  } catch {}
+  signals = signals.then(() => {
+    try {
+      return window.irtaBridge?.invoke("widget_action", { action }).catch(() => {});
+    } catch {}
+  });
 }
 
 const isCompact = () => document.body.classList.contains("compact");
