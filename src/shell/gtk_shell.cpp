@@ -222,6 +222,28 @@ void set_sticky(std::string_view label, bool sticky) {
     });
 }
 
+// The window manager takes the button release of the move it runs, so the page would still
+// count the button as held and read the next press as a mere move. It gets the release now.
+static void release_press(registry::Window* w, GdkDevice* pointer, int root_x, int root_y) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(w->view));
+    if (!target) return;
+    g_autoptr(GdkEvent) release = gdk_event_new(GDK_BUTTON_RELEASE);
+    GdkEventButton* b = &release->button;
+    b->window = GDK_WINDOW(g_object_ref(target));
+    b->send_event = TRUE;
+    b->time = gtk_get_current_event_time();
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(target, &ox, &oy);
+    b->x = root_x - ox;
+    b->y = root_y - oy;
+    b->x_root = root_x;
+    b->y_root = root_y;
+    b->state = GDK_BUTTON1_MASK;
+    b->button = 1;
+    gdk_event_set_device(release, pointer);
+    gtk_widget_event(GTK_WIDGET(w->view), release);
+}
+
 void start_drag(std::string_view label) {
     command([l = std::string(label)] {
         auto* w = registry::find(l);
@@ -238,6 +260,7 @@ void start_drag(std::string_view label) {
             gdk_device_get_state(pointer, gw, nullptr, &held);
         if (!(held & GDK_BUTTON1_MASK)) return;
         gtk_window_begin_move_drag(w->window, 1, x, y, w->press_time ? w->press_time : GDK_CURRENT_TIME);
+        release_press(w, pointer, x, y);
     });
 }
 

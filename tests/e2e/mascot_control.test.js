@@ -80,3 +80,49 @@ test("dragging the mascot moves the open panel along and reports moves at most e
   assert.ok(Math.abs(quick.y - (ly + 52 - 34)) <= 2 * step, `panel y ${quick.y} beside ${ly}`);
   assert.ok(quick.visible);
 });
+
+// A real drag by the window manager, then a real click: every click after a drag opens the panel.
+test("each click after a drag opens the panel", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot", "quick");
+  await until(async () => (await irta.inspect.window("mascot")).x === 1102, { what: "mascot in the corner" });
+  await irta.inspect.eval("mascot", `window.__pressed = false;
+    document.getElementById("pet").addEventListener("pointerdown", () => { window.__pressed = true; }); return 1`);
+  const mascot = () => irta.inspect.window("mascot");
+  const settled = async () => {
+    let before = await mascot();
+    return until(async () => {
+      await sleep(150);
+      const now = await mascot();
+      const same = now.x === before.x && now.y === before.y;
+      before = now;
+      return same && now;
+    }, { what: "mascot settled" });
+  };
+  for (let round = 1; round <= 3; round++) {
+    const from = await settled();
+    const cx = from.x + 52, cy = from.y + 52;
+    await irta.inspect.eval("mascot", "window.__pressed = false; return 1");
+    await desktop.xdotool("mousemove", String(cx), String(cy));
+    await desktop.xdotool("mousedown", "1");
+    await until(() => irta.inspect.eval("mascot", "return window.__pressed"), { what: "press seen" });
+    for (let i = 1; i <= 12; i++) {
+      await desktop.xdotool("mousemove", String(cx - i * 10), String(cy - i * 6));
+      await sleep(15);
+    }
+    await desktop.xdotool("mouseup", "1");
+    const to = await until(async () => {
+      const m = await settled();
+      return m.x < from.x - 40 && m;
+    }, { what: `round ${round}: mascot dragged` });
+
+    await desktop.xdotool("mousemove", String(to.x + 52), String(to.y + 52));
+    await desktop.xdotool("click", "1");
+    await until(async () => (await irta.inspect.window("quick")).visible, { what: `round ${round}: panel opened by the click after the drag`, timeout: 4000 });
+    await irta.inspect.eval("quick", "await irtaBridge.invoke('widget_action', { action: 'close' })");
+    await until(async () => !(await irta.inspect.window("quick")).visible, { what: "panel closed" });
+  }
+});
