@@ -96,10 +96,13 @@ void open_files(const std::vector<std::string>& addresses) {
     if (auto path = first_local_file(addresses)) assistant::receive_file(*path);
 }
 
+void relaunched() { reveal(false); }
+
 int run(int argc, char** argv) {
     shell::Handlers h;
     h.setup = setup;
     h.open = open_files;
+    h.activate = relaunched;
     h.close_request = close_request;
     h.title_changed = title_changed;
     std::string error;

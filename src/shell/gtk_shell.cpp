@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lib/app.hpp"
@@ -425,9 +426,17 @@ static void on_startup(GApplication* app, gpointer) {
     }
 }
 
-static void on_activate(GApplication*, gpointer) {}
+// The first activation or open event is this process's own start; later ones come from a
+// second start that handed over to it.
+static bool started_itself = false;
+
+static void on_activate(GApplication*, gpointer) {
+    if (!std::exchange(started_itself, true)) return;
+    if (handlers.activate) handlers.activate();
+}
 
 static void on_open(GApplication*, GFile** files, gint n, const gchar*, gpointer) {
+    started_itself = true;
     std::vector<std::string> uris;
     for (gint i = 0; i < n; ++i) {
         gchar* uri = g_file_get_uri(files[i]);

@@ -2,7 +2,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { launch, ready } = require("./tools/pages");
-const { startDesktop, until, sleep } = require("../support/desktop");
+const { startDesktop, until, sleep, executable } = require("../support/desktop");
 
 // 1280 × 800 screen; the margins leave a 1210 × 730 work area at 50, 30.
 const margins = { top: 30, left: 50, right: 20, bottom: 40 };
@@ -124,5 +124,38 @@ test("each click after a drag opens the panel", async (t) => {
     await until(async () => (await irta.inspect.window("quick")).visible, { what: `round ${round}: panel opened by the click after the drag`, timeout: 4000 });
     await irta.inspect.eval("quick", "await irtaBridge.invoke('widget_action', { action: 'close' })");
     await until(async () => !(await irta.inspect.window("quick")).visible, { what: "panel closed" });
+  }
+});
+
+// A second start while the mascot is hidden is the user asking for it.
+test("starting the program again brings the hidden mascot back to its corner", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot");
+  const mascot = () => irta.inspect.window("mascot");
+  await until(async () => (await mascot()).x === 1102, { what: "mascot in the corner" });
+  const hideButton = async () => {
+    const m = await mascot();
+    await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
+    const r = await until(() => irta.inspect.eval("mascot", `const r = document.getElementById("hide").getBoundingClientRect();
+      return getComputedStyle(document.getElementById("hide")).opacity === "1" && [r.x + r.width / 2, r.y + r.height / 2]`), { what: "× shown" });
+    await desktop.xdotool("mousemove", String(Math.round(m.x + r[0])), String(Math.round(m.y + r[1])));
+    await desktop.xdotool("click", "1");
+  };
+  const hides = [
+    ["the × button", hideButton],
+    ["a close request", () => irta.inspect.close("mascot")],
+  ];
+  for (const [how, hide] of hides) {
+    await hide();
+    await until(async () => !(await mascot()).visible, { what: `hidden by ${how}` });
+    const second = desktop.spawn(executable, [], {}, { stdio: "ignore" });
+    assert.equal(await new Promise((r) => second.once("exit", r)), 0, "the second start hands over and ends");
+    await until(async () => {
+      const m = await mascot();
+      return m.visible && m.x === 1102 && m.y === 602;
+    }, { what: `back in the corner after ${how}` });
   }
 });
