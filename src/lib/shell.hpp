@@ -62,6 +62,8 @@ void eval(std::string_view label, std::string script);
 void emit(std::string_view label, std::string_view event, std::string payload_json);
 
 void post_main(std::function<void()> work);
+// Runs work once on the main thread after the delay.
+void after(unsigned milliseconds, std::function<void()> work);
 bool on_main_thread();
 // Runs work on the main thread and waits for its result; directly when already there.
 template <class F>

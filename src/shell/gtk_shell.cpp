@@ -37,6 +37,17 @@ void post_main(std::function<void()> work) {
         boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
+void after(unsigned milliseconds, std::function<void()> work) {
+    auto* boxed = new std::function<void()>(std::move(work));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, milliseconds,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
 // Sends a command to the main thread without waiting.
 template <class F>
 static void command(F&& f) {
@@ -183,12 +194,22 @@ void set_size(std::string_view label, double width, double height) {
     });
 }
 
+// Moves a window, logical points. GTK applies a move of a hidden window at its next showing only
+// when it differs from the last position GTK itself asked for, and moves made while the window
+// was shown (the centre, the user's drag) do not count there: a hidden window going back to the
+// corner it started in would reappear where it was hidden. The X window is moved as well.
+static void place(registry::Window* w, int x, int y) {
+    gtk_window_move(w->window, x, y);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+    if (gw && !gtk_widget_get_mapped(GTK_WIDGET(w->window))) gdk_window_move(gw, x, y);
+}
+
 void set_position(std::string_view label, int x, int y) {
     command([l = std::string(label), x, y] {
         auto* w = registry::find(l);
         if (!w) return;
         double s = scale_of(w->window);
-        gtk_window_move(w->window, int(x / s), int(y / s));
+        place(w, int(x / s), int(y / s));
     });
 }
 
@@ -204,7 +225,7 @@ void center(std::string_view label) {
         gdk_monitor_get_geometry(m, &g);
         int width, height;
         gtk_window_get_size(w->window, &width, &height);
-        gtk_window_move(w->window, g.x + (g.width - width) / 2, g.y + (g.height - height) / 2);
+        place(w, g.x + (g.width - width) / 2, g.y + (g.height - height) / 2);
     });
 }
 
@@ -375,6 +396,8 @@ void on_moved(std::string_view label, std::function<void(int x, int y)> moved) {
         move_watches.push_back(watch);
         follow_frame(watch, GDK_WINDOW_XDISPLAY(gw));
         g_signal_connect(w->window, "configure-event", G_CALLBACK(on_configure), watch);
+        // Shown again, the window is reported where it lands, even at the spot it left.
+        g_signal_connect(w->window, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer p) { static_cast<MoveWatch*>(p)->known = false; }), watch);
         g_object_weak_ref(G_OBJECT(w->window), [](gpointer p, GObject*) {
             auto* watch = static_cast<MoveWatch*>(p);
             std::erase(move_watches, watch);

@@ -79,6 +79,42 @@ test("quiet mode hides the mascot and closes the studio; switching it off brings
   assert.equal(await win("appearance"), undefined);
 });
 
+// What the user sees: the X server's geometry of the mascot, not the toolkit's idea of it.
+async function onScreen(desktop, xid) {
+  const info = (await desktop.run("xwininfo", ["-id", String(xid)])).stdout;
+  const number = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: number("Absolute upper-left X"), y: number("Absolute upper-left Y"), mapped: /Map State:\s+IsViewable/.test(info) };
+}
+
+test("every way back to the corner lands there, with the open panel beside the mascot", async (t) => {
+  const { tray, desktop, win, at } = await start(t);
+  const { xid } = await win("mascot");
+  const shows = (x, y, what) => until(async () => {
+    const m = await onScreen(desktop, xid);
+    return m.mapped && m.x === x && m.y === y;
+  }, { what, timeout: 5000 });
+  await tray.click("Быстрый вопрос");
+  await at("quick", (w) => w.visible, "panel open");
+  // From the centre, twice (the second return used to stay there), and from the corner itself
+  // with the panel opened in between (centred, as no mascot is shown).
+  const returns = [
+    ["Показать Ирту в углу", true, ["Скрыть маскота", "Показать Ирту в углу"]],
+    ["Не беспокоить off", true, ["Не беспокоить", "Не беспокоить"]],
+    ["Показать Ирту в углу again", true, ["Скрыть маскота", "Показать Ирту в углу"]],
+    ["the corner from the corner", false, ["Скрыть маскота", "Быстрый вопрос", "Показать Ирту в углу"]],
+  ];
+  for (const [how, centreFirst, clicks] of returns) {
+    if (centreFirst) {
+      await tray.click("Вернуть маскота в центр");
+      await shows((1280 - 104) / 2, (800 - 104) / 2, `${how}: centred first`);
+    }
+    for (const label of clicks) await tray.click(label);
+    await shows(corner.x, corner.y, `${how}: back in the corner`);
+    const panel = await at("quick", (w) => w.visible && w.x === corner.x - 438 - 12 && w.y === corner.y + 52 - 34, `${how}: panel beside`);
+    assert.ok(panel);
+  }
+});
+
 test("the studio opens beside the mascot, is re-placed when open, and is destroyed on close", async (t) => {
   const { tray, irta, win, at } = await start(t);
   await tray.click("Студия Ирты");

@@ -22,6 +22,7 @@ void reset() {
     s.primary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     s.exit_status = -1;
     s.moved.clear();
+    s.timers.clear();
 }
 
 std::vector<std::string> scripts_in(const std::string& label) {
@@ -154,6 +155,10 @@ void emit(std::string_view label, std::string_view event, std::string payload_js
     });
 }
 void post_main(std::function<void()> work) { work(); }
+void after(unsigned milliseconds, std::function<void()> work) {
+    std::lock_guard l(state().lock);
+    state().timers.emplace_back(milliseconds, std::move(work));
+}
 bool on_main_thread() { return true; }
 void exit_app(int status) {
     std::lock_guard l(state().lock);

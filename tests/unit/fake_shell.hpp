@@ -30,6 +30,7 @@ struct State {
     std::vector<std::string> fail_create;                      // labels whose creation fails
     int exit_status = -1;
     std::map<std::string, std::function<void(int, int)>> moved;  // move subscribers by label
+    std::vector<std::pair<unsigned, std::function<void()>>> timers;  // delay, work: run by the test
 };
 
 State& state();
