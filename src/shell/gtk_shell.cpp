@@ -26,26 +26,20 @@ static int exit_status = 0;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_id; }
 
+// Work handed to the main loop as a one-shot source.
+static gboolean run_once(gpointer p) {
+    (*static_cast<std::function<void()>*>(p))();
+    return G_SOURCE_REMOVE;
+}
+static void drop_work(gpointer p) { delete static_cast<std::function<void()>*>(p); }
+
 void post_main(std::function<void()> work) {
-    auto* boxed = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)),
+                               drop_work);
 }
 
 void after(unsigned milliseconds, std::function<void()> work) {
-    auto* boxed = new std::function<void()>(std::move(work));
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, milliseconds,
-        [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_once, new std::function<void()>(std::move(work)), drop_work);
 }
 
 // Sends a command to the main thread without waiting.
