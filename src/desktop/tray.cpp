@@ -2,6 +2,7 @@
 #include "lib/tray.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <map>
@@ -23,6 +24,7 @@ struct Check {
 };
 static std::map<std::string, Check, std::less<>> checks;
 static Clicked on_click;
+static GtkWidget* root_menu = nullptr;  // lives as long as the process
 
 static void on_activate(GtkMenuItem*, gpointer id) {
     if (on_click) on_click(static_cast<const char*>(id));
@@ -72,6 +74,7 @@ bool build(std::string_view tooltip, const std::vector<Item>& menu, Clicked clic
     on_click = std::move(clicked);
     GtkWidget* root = make_menu(menu);
     gtk_widget_show_all(root);
+    root_menu = root;
 #ifdef IRTA_HAVE_TRAY
     std::string tip(tooltip);
     AppIndicator* indicator = app_indicator_new("irta", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -101,6 +104,25 @@ void set_checked(std::string_view id, bool on) {
     g_signal_handler_block(it->second.item, it->second.handler);
     gtk_check_menu_item_set_active(it->second.item, on);
     g_signal_handler_unblock(it->second.item, it->second.handler);
+}
+
+bool host_present() {
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000,
+        nullptr, nullptr);
+    if (!reply) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    return owned;
+}
+
+void popup() {
+    if (!root_menu) return;
+    g_autoptr(GdkEvent) trigger = gtk_get_current_event();
+    gtk_menu_popup_at_pointer(GTK_MENU(root_menu), trigger);
 }
 
 }  // namespace tray

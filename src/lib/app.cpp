@@ -103,6 +103,7 @@ int run(int argc, char** argv) {
     h.setup = setup;
     h.open = open_files;
     h.activate = relaunched;
+    h.menu_requested = menu_gesture;
     h.close_request = close_request;
     h.title_changed = title_changed;
     std::string error;

@@ -83,6 +83,7 @@ struct Handlers {
     std::function<bool()> setup;                                   // false ends the process
     std::function<void(const std::vector<std::string>&)> open;     // addresses of an open event
     std::function<void()> activate;                                // a second start without files
+    std::function<void()> menu_requested;                          // the menu gesture on the mascot
     std::function<bool(std::string_view label)> close_request;     // true lets the window close
     std::function<void(std::string_view label, const std::string& title)> title_changed;
 };

@@ -191,7 +191,16 @@ static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->press_time = event->time;
+    registry::Window* w = registry::find(static_cast<const char*>(data));
+    if (!w) return FALSE;
+    w->press_time = event->time;
+    // Ctrl + right press on the mascot opens the tray's menu; the page never sees that press.
+    const auto& h = registry::handlers();
+    if (w->label == "mascot" && event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_SECONDARY &&
+        (event->state & GDK_CONTROL_MASK) && h.menu_requested) {
+        h.menu_requested();
+        return TRUE;
+    }
     return FALSE;
 }
 

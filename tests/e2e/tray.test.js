@@ -28,8 +28,9 @@ async function start(t) {
 }
 
 test("the tray item carries the icon, the tooltip and the menu", async (t) => {
-  const { tray, desktop } = await start(t);
+  const { tray, desktop, irta } = await start(t);
   const item = await tray.item();
+  assert.equal(irta.stderr(), "", "a tray host shows the menu: nothing to say");
   assert.equal(item.Title, "Ирта AI");
   assert.equal(item.Status, "Active");
   const icon = fs.readFileSync(path.join(item.IconThemePath, item.IconName + ".png"));
@@ -43,6 +44,31 @@ test("the tray item carries the icon, the tooltip and the menu", async (t) => {
     ["Управление", ["Показать Ирту в углу", "Скрыть маскота", "Вернуть маскота в центр", "Не беспокоить [0]", "Запускать при входе [0]"]],
     "Завершить работу Ирты",
   ]);
+});
+
+test("without a tray host the start says where the menu is, and Ctrl + right press on the star opens it", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot", "main");
+  const lines = irta.stderr().split("\n").filter(Boolean);
+  assert.equal(lines.length, 1, irta.stderr());
+  assert.match(lines[0], /трее не показан.*Ctrl \+ правой кнопке мыши на звезде/);
+
+  const m = await irta.inspect.window("mascot");
+  await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
+  await desktop.xdotool("keydown", "ctrl");
+  await desktop.xdotool("click", "3");
+  await desktop.xdotool("keyup", "ctrl");
+  // A popup window of the program beside the mascot; it holds the keyboard, its first item is "Открыть чат".
+  await until(async () => {
+    const shown = (await desktop.run("xdotool", ["search", "--onlyvisible", "--pid", String(irta.proc.pid), "."], { allowFail: true })).stdout;
+    return shown.trim().split("\n").filter((id) => id && Number(id) !== m.xid).length > 0;
+  }, { what: "menu shown" });
+  await desktop.xdotool("key", "Down", "Return");
+  await until(async () => (await irta.inspect.window("main")).visible, { what: "chat opened from the popup menu" });
+  assert.equal(await irta.inspect.window("appearance"), undefined, "the press did not reach the page as a studio request");
 });
 
 test("start at login: two clicks return to the first state, the mark matching the entry each time", async (t) => {
