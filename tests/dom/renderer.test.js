@@ -387,7 +387,9 @@ test("studio controls: view switch, zoom, turning, and pitch stopping at ±1.5",
   // The drawing's scale follows the zoom and the look's size.
   await page.click("#near");
   await page.evaluate(() => { v = [0x318dff, 100, 80, 0, 0, 1, 0, 6, 12]; renderStudio(); });
-  await page.waitForFunction(() => document.getElementById("exact").style.transform === "scale(1.1)", null, { timeout: 2000 });
+  // The zoom alone already gave scale(1.1): wait for the frame that drew the new look.
+  await page.waitForFunction(() => document.getElementById("turn").style.opacity === "0.8"
+    && document.getElementById("exact").style.transform === "scale(1.1)", null, { timeout: 2000 });
   assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById("turn")).opacity, document.getElementById("turn").style.filter]),
     ["0.8", "drop-shadow(rgba(17, 22, 33, 0.145) 0px 10px 9px) drop-shadow(rgba(49, 141, 255, 0.6) 0px 0px 12px)"]);
   await context.close();
