@@ -204,6 +204,13 @@ static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return FALSE;
 }
 
+// Runs after the page: WebKit hands back only the keys the page did not take.
+static gboolean on_key_left(GtkWidget* win, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    gtk_window_close(GTK_WINDOW(win));
+    return TRUE;
+}
+
 static void on_destroy(GtkWidget*, gpointer data) { registry::remove(static_cast<const char*>(data)); }
 
 static std::string new_token() {
@@ -302,6 +309,7 @@ bool create_window(const std::string& label) {
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w.view));
     g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), (gpointer)key);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), (gpointer)key);
+    if (entry->escape_closes) g_signal_connect_after(win, "key-press-event", G_CALLBACK(on_key_left), nullptr);
     w.effect = entry->material;
     w.radius = entry->radius;
 

@@ -165,6 +165,28 @@ test("the studio opens beside the mascot, is re-placed when open, and is destroy
   await until(async () => (await win("appearance")) === undefined, { what: "closed by its page" });
 });
 
+test("the studio and the chat window show their pages on an opaque ground; Escape closes the studio", async (t) => {
+  const { tray, desktop, irta, win, at } = await start(t);
+  const middle = (w) => [w.x + Math.floor(w.width / 2), w.y + Math.floor(w.height / 2)];
+  const desk = await desktop.pixel(640, 400);  // the bare desktop, one colour all over
+  for (const [label, item] of [["appearance", "Студия Ирты"], ["main", "Открыть чат"]]) {
+    await tray.click(item);
+    const w = await at(label, (w) => w && w.visible, `${label} open`);
+    await ready(irta, label);
+    // What shows in the middle of the window is the page's ground, not the desktop beneath.
+    await until(async () => {
+      const p = await desktop.pixel(...middle(w));
+      return p.join() !== desk.join() && p.every((c) => c > 200) && p;
+    }, { what: `${label}: opaque page in the middle`, every: 200 });
+    if (label === "main") break;
+    await desktop.xdotool("mousemove", String(w.x + 40), String(w.y + 40));
+    await desktop.xdotool("click", "1");
+    await at(label, (w) => w && w.focused, "studio focused");
+    await desktop.xdotool("key", "Escape");
+    await until(async () => (await win(label)) === undefined, { what: "studio closed by Escape" });
+  }
+});
+
 test("\"Завершить работу Ирты\" ends the process with status 0", async (t) => {
   const { tray, irta } = await start(t);
   const ended = new Promise((resolve) => irta.proc.once("exit", (code, signal) => resolve({ code, signal })));
