@@ -25,6 +25,7 @@ struct Check {
 static std::map<std::string, Check, std::less<>> checks;
 static Clicked on_click;
 static GtkWidget* root_menu = nullptr;  // lives as long as the process
+static std::map<std::string, GtkMenuItem*, std::less<>> entries;
 
 static void on_activate(GtkMenuItem*, gpointer id) {
     if (on_click) on_click(static_cast<const char*>(id));
@@ -47,6 +48,7 @@ static GtkWidget* make_menu(const std::vector<Item>& items) {
             entry = gtk_menu_item_new_with_label(item.text.c_str());
             g_signal_connect(entry, "activate", G_CALLBACK(on_activate), id);
         }
+        if (!item.id.empty()) entries[item.id] = GTK_MENU_ITEM(entry);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
     }
     return menu;
@@ -104,6 +106,11 @@ void set_checked(std::string_view id, bool on) {
     g_signal_handler_block(it->second.item, it->second.handler);
     gtk_check_menu_item_set_active(it->second.item, on);
     g_signal_handler_unblock(it->second.item, it->second.handler);
+}
+
+void set_text(std::string_view id, std::string_view text) {
+    auto it = entries.find(id);
+    if (it != entries.end()) gtk_menu_item_set_label(it->second, std::string(text).c_str());
 }
 
 bool host_present() {

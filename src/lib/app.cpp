@@ -50,9 +50,12 @@ void on_shortcut(const shortcuts::Combo& combo, bool pressed) {
 void register_shortcuts() {
     using namespace shortcuts;
     shortcuts::install(on_shortcut);
-    add({alt | shift, "x"});
+    const bool text = add({alt | shift, "x"});
     // Desktops often keep Alt+Space for the window menu.
-    if (!add({alt, "space"})) add({alt | shift, "space"});
+    const char* panel = add({alt, "space"})           ? "Alt + Space"
+                        : add({alt | shift, "space"}) ? "Alt + Shift + Space"
+                                                      : nullptr;
+    name_shortcuts(panel, text);
 }
 
 bool setup() {

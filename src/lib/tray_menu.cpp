@@ -41,6 +41,11 @@ bool build_tray() {
 
 void menu_gesture() { tray::popup(); }
 
+void name_shortcuts(const char* panel, bool text) {
+    tray::set_text("quick", panel ? std::string("Быстрый вопрос · ") + panel : "Быстрый вопрос");
+    tray::set_text("grab", text ? "Текст из приложения · Alt + Shift + X" : "Текст из приложения");
+}
+
 static void switch_quiet() {
     const bool q = tray::checked("quiet").value_or(false);
     const std::string script = std::string("window.irtaQuiet=") + (q ? "true" : "false") + ";window.quietChange?.()";

@@ -13,6 +13,8 @@ std::vector<tray::Item> tray_items();
 bool build_tray();
 // The menu handler, by item identifier. Main thread.
 void tray_clicked(const std::string& id);
+// The items that name a shortcut name the one in effect, or none when neither could be had.
+void name_shortcuts(const char* panel, bool text);
 // The menu gesture on the mascot (Ctrl + right press) opens the same menu at the pointer, so the
 // menu stays reachable where no tray host shows the icon.
 void menu_gesture();

@@ -40,7 +40,8 @@ test("the tray item carries the icon, the tooltip and the menu", async (t) => {
   assert.deepEqual(shape(await tray.layout()), [
     "Открыть чат",
     "Студия Ирты",
-    ["Инструменты", ["Быстрый вопрос", "Текст из приложения · Alt + Shift + X"]],
+    // The test desktop's openbox holds Alt+Space: the item names the fallback that works.
+    ["Инструменты", ["Быстрый вопрос · Alt + Shift + Space", "Текст из приложения · Alt + Shift + X"]],
     ["Управление", ["Показать Ирту в углу", "Скрыть маскота", "Вернуть маскота в центр", "Не беспокоить [0]", "Запускать при входе [0]"]],
     "Завершить работу Ирты",
   ]);
@@ -119,7 +120,7 @@ test("every way back to the corner lands there, with the open panel beside the m
     const m = await onScreen(desktop, xid);
     return m.mapped && m.x === x && m.y === y;
   }, { what, timeout: 5000 });
-  await tray.click("Быстрый вопрос");
+  await tray.click("Быстрый вопрос · Alt + Shift + Space");
   await at("quick", (w) => w.visible, "panel open");
   // From the centre, twice (the second return used to stay there), and from the corner itself
   // with the panel opened in between (centred, as no mascot is shown).
@@ -127,7 +128,7 @@ test("every way back to the corner lands there, with the open panel beside the m
     ["Показать Ирту в углу", true, ["Скрыть маскота", "Показать Ирту в углу"]],
     ["Не беспокоить off", true, ["Не беспокоить", "Не беспокоить"]],
     ["Показать Ирту в углу again", true, ["Скрыть маскота", "Показать Ирту в углу"]],
-    ["the corner from the corner", false, ["Скрыть маскота", "Быстрый вопрос", "Показать Ирту в углу"]],
+    ["the corner from the corner", false, ["Скрыть маскота", "Быстрый вопрос · Alt + Shift + Space", "Показать Ирту в углу"]],
   ];
   for (const [how, centreFirst, clicks] of returns) {
     if (centreFirst) {
