@@ -1,11 +1,12 @@
 // The tray icon and menu as a status notifier item (Ayatana AppIndicator), menu in GTK.
 #include "lib/tray.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <map>
+#include <string_view>
 
 #ifdef IRTA_HAVE_TRAY
 #include <libayatana-appindicator/app-indicator.h>
@@ -13,9 +14,8 @@
 
 namespace tray {
 
-static constexpr unsigned char icon_png[] = {
-#include "desktop/tray_icon.inc"
-};
+#include "desktop/tray_icons.inc"
+
 static constexpr const char* icon_name = "irta-tray";
 
 struct Check {
@@ -54,24 +54,35 @@ static GtkWidget* make_menu(const std::vector<Item>& items) {
     return menu;
 }
 
-// The icon goes to the runtime folder, where the indicator looks it up by name.
-static std::string write_icon() {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    bool decoded = loader && gdk_pixbuf_loader_write(loader, icon_png, sizeof icon_png, nullptr) &&
-                   gdk_pixbuf_loader_close(loader, nullptr) && gdk_pixbuf_loader_get_pixbuf(loader);
-    if (loader) g_object_unref(loader);
-    if (!decoded) return "";
-    std::string dir = std::string(g_get_user_runtime_dir()) + "/irta";
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return "";
-    std::string file = dir + "/" + icon_name + ".png";
-    // Written to a temporary file and renamed into place.
-    if (!g_file_set_contents(file.c_str(), reinterpret_cast<const char*>(icon_png), sizeof icon_png, nullptr))
+// Writes a file unless it already holds these bytes (through a temporary file and a rename).
+static bool keep_file(const std::string& file, std::string_view bytes) {
+    GStatBuf st;
+    if (g_stat(file.c_str(), &st) == 0 && st.st_size == goffset(bytes.size())) {
+        gchar* old = nullptr;
+        gsize size = 0;
+        bool same = g_file_get_contents(file.c_str(), &old, &size, nullptr) && size == bytes.size() &&
+                    std::string_view(old, size) == bytes;
+        g_free(old);
+        if (same) return true;
+    }
+    return g_file_set_contents(file.c_str(), bytes.data(), gssize(bytes.size()), nullptr);
+}
+
+// The icons go to the user's icon folder as a themed icon, where panels find them by name.
+// Returns the icon folder, or "" when they could not be written.
+static std::string install_icons() {
+    const std::string icons = std::string(g_get_user_data_dir()) + "/icons";
+    const std::string scalable = icons + "/hicolor/scalable/apps", symbolic = icons + "/hicolor/symbolic/apps";
+    if (g_mkdir_with_parents(scalable.c_str(), 0755) != 0 || g_mkdir_with_parents(symbolic.c_str(), 0755) != 0)
         return "";
-    return dir;
+    if (!keep_file(scalable + "/" + icon_name + ".svg", colour_svg) ||
+        !keep_file(symbolic + "/" + icon_name + "-symbolic.svg", symbolic_svg))
+        return "";
+    return icons;
 }
 
 bool build(std::string_view tooltip, const std::vector<Item>& menu, Clicked clicked) {
-    std::string dir = write_icon();
+    std::string dir = install_icons();
     if (dir.empty()) return false;
     on_click = std::move(clicked);
     GtkWidget* root = make_menu(menu);

@@ -33,9 +33,11 @@ test("the tray item carries the icon, the tooltip and the menu", async (t) => {
   assert.equal(irta.stderr(), "", "a tray host shows the menu: nothing to say");
   assert.equal(item.Title, "Ирта AI");
   assert.equal(item.Status, "Active");
-  const icon = fs.readFileSync(path.join(item.IconThemePath, item.IconName + ".png"));
-  assert.deepEqual([icon.readUInt32BE(16), icon.readUInt32BE(20), icon[25]], [36, 36, 6]);  // 36 × 36 RGBA
-  assert.ok(item.IconThemePath.startsWith(desktop.env.XDG_RUNTIME_DIR));
+  // A themed icon in the user's icon folder, found by name.
+  assert.equal(item.IconName, "irta-tray");
+  assert.equal(item.IconThemePath, path.join(desktop.env.XDG_DATA_HOME, "icons"));
+  for (const file of ["scalable/apps/irta-tray.svg", "symbolic/apps/irta-tray-symbolic.svg"])
+    assert.match(fs.readFileSync(path.join(item.IconThemePath, "hicolor", file), "utf8"), /^<svg /, file);
   const shape = (entries) => entries.map((e) => (e.children.length ? [e.label, shape(e.children)] : e.toggle ? `${e.label} [${e.state}]` : e.label));
   assert.deepEqual(shape(await tray.layout()), [
     "Открыть чат",
@@ -70,6 +72,35 @@ test("without a tray host the start says where the menu is, and Ctrl + right pre
   await desktop.xdotool("key", "Down", "Return");
   await until(async () => (await irta.inspect.window("main")).visible, { what: "chat opened from the popup menu" });
   assert.equal(await irta.inspect.window("appearance"), undefined, "the press did not reach the page as a studio request");
+});
+
+// Strongly contrasting pixels of a 24 × 24 icon against its strip, out of 576.
+async function standsOut(desktop, shot, x, y, background) {
+  const { stdout } = await desktop.run("convert", [shot, "-crop", `24x24+${x}+${y}`, "-depth", "8", "txt:-"]);
+  const lum = ([r, g, b]) => 0.3 * r + 0.59 * g + 0.11 * b;
+  const ground = lum(background);
+  return stdout.split("\n").map((l) => /\((\d+),(\d+),(\d+)/.exec(l)).filter(Boolean)
+    .filter((m) => Math.abs(lum(m.slice(1, 4).map(Number)) - ground) > 90).length;
+}
+
+test("the tray icon, in colour and symbolic, stands out on a dark and on a light panel", async (t) => {
+  const { desktop, tray } = await start(t);
+  await tray.item();
+  const strips = { dark: [[0x1f, 0x24, 0x30], "#1f2430", "#f2f2f2", 40], light: [[0xf2, 0xf2, 0xf2], "#f2f2f2", "#1f2430", 100] };
+  for (const [, css, text, y] of Object.values(strips)) {
+    const strip = desktop.spawn("/usr/bin/python3", [path.join(__dirname, "tools/panel_strip.py"), css, text, "40", String(y)], {}, { stdio: ["ignore", "pipe", "inherit"] });
+    await new Promise((resolve, reject) => {
+      strip.stdout.once("data", resolve);
+      strip.once("exit", () => reject(new Error("the panel strip ended")));
+    });
+  }
+  const shot = await desktop.screenshot(path.join(desktop.dir, "strips.png"));
+  for (const [shade, [ground, , , y]] of Object.entries(strips)) {
+    for (const [variant, x] of [["colour", 44], ["symbolic", 76]]) {
+      const count = await standsOut(desktop, shot, x, y + 4, ground);
+      assert.ok(count > 60, `${variant} icon on the ${shade} strip: ${count} of 576 pixels stand out`);
+    }
+  }
 });
 
 test("start at login: two clicks return to the first state, the mark matching the entry each time", async (t) => {
