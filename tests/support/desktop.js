@@ -217,7 +217,8 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   let stderr = "";
   proc.stderr.on("data", (d) => { stderr += d; });
   await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
-  const inspect = await connect(socketPath);
+  // The socket's file appears when it is bound, a moment before it listens.
+  const inspect = await until(() => connect(socketPath).catch(() => null), { what: "inspection channel", timeout: 15000 });
   await until(async () => {
     const m = await inspect.window("mascot");
     return m && m.visible;
