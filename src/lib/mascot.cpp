@@ -42,6 +42,8 @@ void reveal(bool centre) {
         return;
     }
     shell::bring_to_front("mascot");
+    // An open panel follows at once; the move report of the landing re-places it again.
+    if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
 }
 
 void put_away() {

@@ -89,8 +89,11 @@ test("each click after a drag opens the panel", async (t) => {
   t.after(() => irta.stop());
   await ready(irta, "mascot", "quick");
   await until(async () => (await irta.inspect.window("mascot")).x === 1102, { what: "mascot in the corner" });
-  await irta.inspect.eval("mascot", `window.__pressed = false;
-    document.getElementById("pet").addEventListener("pointerdown", () => { window.__pressed = true; }); return 1`);
+  await until(() => irta.inspect.eval("mascot", `const pet = document.getElementById("pet");
+    if (!pet) return false;
+    window.__pressed = false;
+    pet.addEventListener("pointerdown", () => { window.__pressed = true; });
+    return true`), { what: "press listener" });
   const mascot = () => irta.inspect.window("mascot");
   const settled = async () => {
     let before = await mascot();
