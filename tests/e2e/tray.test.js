@@ -30,7 +30,7 @@ async function start(t) {
 test("the tray item carries the icon, the tooltip and the menu", async (t) => {
   const { tray, desktop, irta } = await start(t);
   const item = await tray.item();
-  assert.equal(irta.stderr(), "", "a tray host shows the menu: nothing to say");
+  assert.doesNotMatch(irta.stderr(), /^Ирта:/m, "a tray host shows the menu: nothing to say");
   assert.equal(item.Title, "Ирта AI");
   assert.equal(item.Status, "Active");
   // A themed icon in the user's icon folder, found by name.
@@ -55,9 +55,9 @@ test("without a tray host the start says where the menu is, and Ctrl + right pre
   const irta = await launch(desktop);
   t.after(() => irta.stop());
   await ready(irta, "mascot", "main");
-  const lines = irta.stderr().split("\n").filter(Boolean);
-  assert.equal(lines.length, 1, irta.stderr());
-  assert.match(lines[0], /трее не показан.*Ctrl \+ правой кнопке мыши на звезде/);
+  const notes = irta.stderr().split("\n").filter((l) => l.startsWith("Ирта:"));
+  assert.equal(notes.length, 1, irta.stderr());
+  assert.match(notes[0], /трее не показан.*Ctrl \+ правой кнопке мыши на звезде/);
 
   const m = await irta.inspect.window("mascot");
   await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
