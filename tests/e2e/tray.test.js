@@ -168,7 +168,11 @@ test("every way back to the corner lands there, with the open panel beside the m
     }
     for (const label of clicks) await tray.click(label);
     await shows(corner.x, corner.y, `${how}: back in the corner`);
-    const panel = await at("quick", (w) => w.visible && w.x === corner.x - 438 - 12 && w.y === corner.y + 52 - 34, `${how}: panel beside`);
+    // On a failure, say where the panel, the mascot and its X window ended up.
+    const panel = await at("quick", (w) => w.visible && w.x === corner.x - 438 - 12 && w.y === corner.y + 52 - 34, `${how}: panel beside`)
+      .catch(async (e) => {
+        throw new Error(`${e.message}: panel ${JSON.stringify(await win("quick"))}, mascot ${JSON.stringify(await win("mascot"))} on screen ${JSON.stringify(await onScreen(desktop, xid))}`);
+      });
     assert.ok(panel);
   }
 });
