@@ -8,6 +8,7 @@
 #include "assistant/locate.hpp"
 #include "assistant/office.hpp"
 #include "assistant/operate.hpp"
+#include "cloud/bridge.hpp"
 #include "cloud/telegram.hpp"
 #include "lib/local_goal.hpp"
 #include "lib/mascot.hpp"
@@ -26,7 +27,7 @@ const std::vector<Command>& table() {
         {"pet_action", Form::async, {{"action", text}}, app::pet_action},
         {"drop_preview", Form::sync, {{"data", text}}, app::drop_preview},
         {"widget_action", Form::async, {{"action", text}}, app::widget_action},
-        {"relay", Form::async, {{"request", any}}, nullptr},
+        {"relay", Form::async, {{"request", any}}, cloud::relay},
         {"panel_action", Form::async, {{"action", text}, {"values", opt_ints}}, app::panel_action},
         {"incoming", Form::async, {}, assistant::incoming},
         {"export_copy", Form::async, {{"format", text}, {"data", text}}, saving::export_copy},
@@ -43,7 +44,7 @@ const std::vector<Command>& table() {
         {"save_parcel", Form::async, {{"name", text}, {"data", text}}, saving::save_parcel},
         {"local_goal", Form::async, {{"goal", text}}, app::local_goal},
         {"telegram_config", Form::sync, {}, cloud::telegram_config},
-        {"cloud_api", Form::async, {{"action", text}, {"body", text}}, nullptr},
+        {"cloud_api", Form::async, {{"action", text}, {"body", text}}, cloud::cloud_api},
     };
     return t;
 }

@@ -66,6 +66,7 @@ enum class Stream { inherit, null, pipe };
 struct Child {
     pid_t pid = -1;
     int in = -1, out = -1, err = -1;  // the host's ends of piped streams
+    int side = -1;                     // the host's end of a second input, fd 3 in the child
 };
 
 void close_fd(int& fd) {
@@ -75,6 +76,7 @@ void close_fd(int& fd) {
 
 void close_all(Child& c) {
     close_fd(c.in);
+    close_fd(c.side);
     close_fd(c.out);
     close_fd(c.err);
 }
@@ -90,7 +92,7 @@ int reap(pid_t pid) {
 struct Actions {
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
-    int child_ends[3] = {-1, -1, -1};
+    int child_ends[4] = {-1, -1, -1, -1};
     Actions() {
         posix_spawn_file_actions_init(&fa);
         posix_spawnattr_init(&attr);
@@ -105,7 +107,7 @@ struct Actions {
 // Starts the program with the given streams; the child gets no descriptor beyond the three,
 // an empty signal mask and the default SIGPIPE. `own_group` lets a kill reach its children too.
 std::optional<Child> spawn(Tool tool, const std::vector<std::string>& args, Stream in, Stream out, Stream err,
-                           bool own_group = false) {
+                           bool own_group = false, bool side = false) {
     Program p = program(tool);
     if (p.path.empty() || p.path[0] != '/') return std::nullopt;
 
@@ -136,7 +138,17 @@ std::optional<Child> spawn(Tool tool, const std::vector<std::string>& args, Stre
             posix_spawn_file_actions_adddup2(&a.fa, child_end, fd);
         }
     }
-    posix_spawn_file_actions_addclosefrom_np(&a.fa, 3);
+    if (side) {
+        int p2[2];
+        if (pipe2(p2, O_CLOEXEC) != 0) {
+            close_all(c);
+            return std::nullopt;
+        }
+        c.side = p2[1];
+        a.child_ends[3] = p2[0];
+        posix_spawn_file_actions_adddup2(&a.fa, p2[0], 3);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&a.fa, side ? 4 : 3);
 
     sigset_t none, def;
     sigemptyset(&none);
@@ -158,26 +170,34 @@ std::optional<Child> spawn(Tool tool, const std::vector<std::string>& args, Stre
     return c;
 }
 
-// Writes `request` (if any) to c.in and collects c.out and c.err until both end.
-// SIGPIPE is held back in this thread so a child that stops reading cannot end the host.
-bool exchange(Child& c, std::string_view request, Output& o) {
+// Writes `request` (if any) to c.in and `side` to c.side, and collects c.out and c.err until
+// both end. SIGPIPE is held back in this thread so a child that stops reading cannot end the host.
+bool exchange(Child& c, std::string_view request, Output& o, std::string_view side = {}) {
     sigset_t pipe_set, old;
     sigemptyset(&pipe_set);
     sigaddset(&pipe_set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
 
+    struct Feed {
+        int* fd;
+        std::string_view data;
+        std::size_t written = 0;
+    };
+    Feed feeds[2] = {{&c.in, request}, {&c.side, side}};
+    for (auto& f : feeds) {
+        if (*f.fd >= 0 && f.data.empty()) close_fd(*f.fd);
+        if (*f.fd >= 0) fcntl(*f.fd, F_SETFL, fcntl(*f.fd, F_GETFL) | O_NONBLOCK);
+    }
     bool ok = true;
-    std::size_t written = 0;
-    if (c.in >= 0 && request.empty()) close_fd(c.in);
-    if (c.in >= 0) fcntl(c.in, F_SETFL, fcntl(c.in, F_GETFL) | O_NONBLOCK);
     char buf[65536];
-    while (c.in >= 0 || c.out >= 0 || c.err >= 0) {
-        pollfd fds[3];
+    while (c.in >= 0 || c.side >= 0 || c.out >= 0 || c.err >= 0) {
+        pollfd fds[4];
         int n = 0;
-        int* which[3];
-        for (int* fd : {&c.in, &c.out, &c.err}) {
+        int* which[4];
+        for (int* fd : {&c.in, &c.side, &c.out, &c.err}) {
             if (*fd < 0) continue;
-            fds[n] = {*fd, static_cast<short>(fd == &c.in ? POLLOUT : POLLIN), 0};
+            bool input = fd == &c.in || fd == &c.side;
+            fds[n] = {*fd, static_cast<short>(input ? POLLOUT : POLLIN), 0};
             which[n++] = fd;
         }
         if (poll(fds, n, -1) < 0) {
@@ -188,10 +208,16 @@ bool exchange(Child& c, std::string_view request, Output& o) {
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             int& fd = *which[i];
-            if (&fd == &c.in) {
-                ssize_t w = write(fd, request.data() + written, request.size() - written);
-                if (w > 0) written += static_cast<std::size_t>(w);
-                if ((w < 0 && errno != EINTR && errno != EAGAIN) || written == request.size()) close_fd(fd);
+            if (&fd == &c.in || &fd == &c.side) {
+                Feed& f = feeds[&fd == &c.in ? 0 : 1];
+                ssize_t w = write(fd, f.data.data() + f.written, f.data.size() - f.written);
+                if (w > 0) f.written += static_cast<std::size_t>(w);
+                if (w < 0 && errno != EINTR && errno != EAGAIN) {
+                    o.fed = false;  // the child stopped reading: keep collecting what it says
+                    close_fd(fd);
+                } else if (f.written == f.data.size()) {
+                    close_fd(fd);
+                }
                 continue;
             }
             ssize_t r = read(fd, buf, sizeof buf);
@@ -262,13 +288,13 @@ std::optional<int> status(Tool tool, const std::vector<std::string>& args) {
     return reap(c->pid);
 }
 
-std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std::string_view request) {
-    auto c = spawn(tool, args, Stream::pipe, Stream::pipe, Stream::inherit);
+std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std::string_view request,
+                            std::string_view side) {
+    auto c = spawn(tool, args, Stream::pipe, Stream::pipe, Stream::inherit, false, !side.empty());
     if (!c) return std::nullopt;
     Output o;
-    bool ok = exchange(*c, request, o);
+    if (!exchange(*c, request, o, side)) o.fed = false;
     o.status = reap(c->pid);
-    if (!ok) return std::nullopt;
     return o;
 }
 

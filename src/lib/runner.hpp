@@ -29,6 +29,7 @@ struct Output {
     int status = -1;  // raw wait status
     std::string out;
     std::string err;  // empty when standard error was inherited
+    bool fed = true;  // the whole request reached the child's input and every stream was read
 };
 
 // A finished child succeeded only if it exited normally with code 0.
@@ -50,8 +51,11 @@ std::optional<Output> captured(Tool tool, const std::vector<std::string>& args);
 std::optional<int> status(Tool tool, const std::vector<std::string>& args);
 
 // `request` written to the child's input, which is then closed; output collected, error
-// inherited. The tool's own options bound the time.
-std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std::string_view request);
+// inherited. The tool's own options bound the time. Nothing only when the program could not
+// start; a request cut short shows as `fed` false. A non-empty `side` is a second input the
+// child reads on descriptor 3 (for data too large for the request itself).
+std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std::string_view request,
+                            std::string_view side = {});
 
 // A probe's verdict: success, and the output (invalid UTF-8 replaced) trimmed equals `word`.
 bool says(const Output& run, std::string_view word);

@@ -60,6 +60,16 @@ void set_effect(std::string_view label, std::string_view material, double radius
 void eval(std::string_view label, std::string script);
 // Delivers an event to the page of a window (the dispatch script of the page API).
 void emit(std::string_view label, std::string_view event, std::string payload_json);
+// Hands a script to a window's page for evaluation without waiting for it to run;
+// false when there is no such window to take it.
+bool hand_script(std::string_view label, std::string script);
+
+struct Cookie {
+    std::string name, value;
+};
+// The cookies a window's web view would send to `uri`, in the order its cookie store gives
+// them; nothing when they cannot be read. Waits for the store, so never on the main thread.
+std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_view uri);
 
 void post_main(std::function<void()> work);
 // Runs work once on the main thread after the delay.

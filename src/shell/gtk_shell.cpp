@@ -3,8 +3,10 @@
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <future>
 #include <map>
 #include <thread>
@@ -422,6 +424,60 @@ void emit(std::string_view label, std::string_view event, std::string payload_js
     command([l = std::string(label), e = std::string(event), p = std::move(payload_json)] {
         webview::deliver(l, e, p);
     });
+}
+
+bool hand_script(std::string_view label, std::string script) {
+    return on_main([l = std::string(label), s = std::move(script)] {
+        auto* w = registry::find(l);
+        if (!w) return false;
+        webkit_web_view_evaluate_javascript(w->view, s.c_str(), gssize(s.size()), nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+        return true;
+    });
+}
+
+namespace {
+
+struct CookieList {
+    void operator()(GList* list) const { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free)); }
+};
+
+// Shared by the waiting thread and the cookie store's callback, whichever ends last.
+using CookieAnswer = std::promise<std::optional<std::vector<Cookie>>>;
+
+void on_cookies(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<CookieAnswer>> answer(static_cast<std::shared_ptr<CookieAnswer>*>(data));
+    g_autoptr(GError) error = nullptr;
+    std::unique_ptr<GList, CookieList> list(
+        webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error));
+    if (error) return (*answer)->set_value(std::nullopt);
+    std::vector<Cookie> out;
+    for (GList* i = list.get(); i; i = i->next) {
+        auto* c = static_cast<SoupCookie*>(i->data);
+        const char* name = soup_cookie_get_name(c);
+        const char* value = soup_cookie_get_value(c);
+        out.push_back({name ? name : "", value ? value : ""});
+    }
+    (*answer)->set_value(std::move(out));
+}
+
+}  // namespace
+
+std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_view uri) {
+    if (on_main_thread()) return std::nullopt;  // the answer comes from this very loop
+    auto answer = std::make_shared<CookieAnswer>();
+    auto result = answer->get_future();
+    post_main([answer, l = std::string(label), u = std::string(uri)] {
+        auto* w = registry::find(l);
+        WebKitWebsiteDataManager* data = w ? webkit_web_view_get_website_data_manager(w->view) : nullptr;
+        WebKitCookieManager* store = data ? webkit_website_data_manager_get_cookie_manager(data) : nullptr;
+        if (!store) return answer->set_value(std::nullopt);
+        webkit_cookie_manager_get_cookies(store, u.c_str(), nullptr, on_cookies,
+                                          new std::shared_ptr<CookieAnswer>(answer));
+    });
+    // The store lives in WebKit's network process; a crashed one must not hold a command forever.
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+    return result.get();
 }
 
 void exit_app(int status) {

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstring>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -72,6 +74,14 @@ static void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     delete waiter;
 }
 
+static void on_cookie_added(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* waiter = static_cast<Waiter*>(data);
+    g_autoptr(GError) error = nullptr;
+    bool added = webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+    waiter->done.set_value(added ? json{{"ok", true}} : json{{"ok", false}, {"error", error ? error->message : "error"}});
+    delete waiter;
+}
+
 // Runs on the main thread; eval answers later through its waiter.
 static void serve(const json& request, std::promise<json>& out) {
     std::string op = request.value("op", "");
@@ -87,6 +97,21 @@ static void serve(const json& request, std::promise<json>& out) {
         webkit_web_view_call_async_javascript_function(w->view, body.c_str(), gssize(body.size()), nullptr,
                                                        nullptr, nullptr, nullptr, on_evaluated, waiter);
         // Hand the eventual answer on without blocking the main thread.
+        std::thread([future, &out] { out.set_value(future->get()); }).detach();
+        return;
+    }
+    if (op == "cookie") {
+        // Puts a cookie straight into the window's store, past the checks a page's own
+        // cookies go through, so tests can hand the host values no server could set.
+        auto* waiter = new Waiter;
+        auto future = std::make_shared<std::future<json>>(waiter->done.get_future());
+        WebKitCookieManager* store =
+            webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(w->view));
+        std::unique_ptr<SoupCookie, decltype(&soup_cookie_free)> cookie(
+            soup_cookie_new(request.value("name", "").c_str(), request.value("value", "").c_str(),
+                            request.value("domain", "").c_str(), "/", -1),
+            soup_cookie_free);
+        webkit_cookie_manager_add_cookie(store, cookie.get(), nullptr, on_cookie_added, waiter);
         std::thread([future, &out] { out.set_value(future->get()); }).detach();
         return;
     }

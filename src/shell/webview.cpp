@@ -58,6 +58,16 @@ static void on_scheme(WebKitURISchemeRequest* request, gpointer) {
     answer_scheme(request, 200, *file, assets::mime(path), assets::policy(path));
 }
 
+// Tests only: IRTA_TEST_CERT names the service double's certificate, trusted for the service
+// origin's host alone. Unset, only the system's trust applies.
+static void trust_test_certificate() {
+    const char* file = g_getenv("IRTA_TEST_CERT");
+    auto service = navigation::parse(config::service_origin());
+    if (!file || !*file || !service) return;
+    g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_file(file, nullptr);
+    if (cert) webkit_web_context_allow_tls_certificate_for_host(context, cert, service->host.c_str());
+}
+
 void start() {
     std::string data = std::string(g_get_user_data_dir()) + "/irta";
     std::string cache = std::string(g_get_user_cache_dir()) + "/irta";
@@ -71,6 +81,7 @@ void start() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "irta");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "irta");
+    trust_test_certificate();
 }
 
 // A reply channel kept until its command answers; answered and released on the main thread.

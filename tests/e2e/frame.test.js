@@ -122,18 +122,20 @@ test("host frame", async (t) => {
       { what: "title signal" });
 
     await inspect.eval("main", "document.querySelector('#local18').click(); return 1");
-    await until(async () => (await address("main")) === "irta://localhost/client/app.html?login=1", { what: "home" });
+    // The local client takes the sign-in choice and drops the parameter for its chat route.
+    await until(async () => (await address("main")) === "irta://localhost/client/app.html#chat", { what: "home" });
+    assert.equal(await inspect.eval("main", "return localStorage.getItem('cloud18')"), "on");
   });
 
   await t.test("the chat window refuses the service's landing pages and the style sentinel", async () => {
     for (const path of ["/", "/index.html", "/home.html"]) {
       await inspect.navigate("main", service.origin + path);
       await sleep(300);
-      assert.equal(await address("main"), "irta://localhost/client/app.html?login=1", path);
+      assert.equal(await address("main"), "irta://localhost/client/app.html#chat", path);
     }
     await inspect.navigate("main", "http://style.irta.invalid/a.css");
     await sleep(300);
-    assert.equal(await address("main"), "irta://localhost/client/app.html?login=1");
+    assert.equal(await address("main"), "irta://localhost/client/app.html#chat");
   });
 
   await t.test("a page of another origin in the chat window gets no bridge and invokes nothing", async () => {

@@ -202,6 +202,8 @@ function connect(socketPath) {
         },
         async started() { return (await ask({ op: "stats" })).value.started; },
         navigate: (label, uri) => ask({ op: "navigate", label, uri }),
+        // A cookie put straight into a window's cookie store (any value, even one no server could set).
+        cookie: (label, domain, name, value) => ask({ op: "cookie", label, domain, name, value }),
         close: (label) => ask({ op: "close", label }),
         end: () => sock.end(),
       });

@@ -23,6 +23,8 @@ void reset() {
     s.exit_status = -1;
     s.moved.clear();
     s.timers.clear();
+    s.cookies.reset();
+    s.cookie_reads.clear();
 }
 
 std::vector<std::string> scripts_in(const std::string& label) {
@@ -153,6 +155,19 @@ void emit(std::string_view label, std::string_view event, std::string payload_js
     with(label, [&](fake::Window* w) {
         if (w) state().scripts.emplace_back(std::string(label), "emit " + std::string(event) + " " + payload_json);
     });
+}
+bool hand_script(std::string_view label, std::string script) {
+    return with(label, [&](fake::Window* w) {
+        if (w) state().scripts.emplace_back(std::string(label), std::move(script));
+        return w != nullptr;
+    });
+}
+std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_view uri) {
+    auto& s = state();
+    std::lock_guard l(s.lock);
+    s.cookie_reads.emplace_back(uri);
+    if (!s.windows.count(std::string(label))) return std::nullopt;
+    return s.cookies;
 }
 void post_main(std::function<void()> work) { work(); }
 void after(unsigned milliseconds, std::function<void()> work) {

@@ -166,6 +166,7 @@ TEST(Runner, PipedRequestReachesTheChildAndAChildThatStopsReadingCannotHurtTheHo
         auto out = runner::piped(Tool::curl, {}, big);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->out, big);
+        EXPECT_TRUE(out->fed);
         EXPECT_TRUE(runner::success(out->status));
     }
     {
@@ -173,6 +174,7 @@ TEST(Runner, PipedRequestReachesTheChildAndAChildThatStopsReadingCannotHurtTheHo
         auto out = runner::piped(Tool::curl, {}, big);  // a broken pipe must not end this process
         ASSERT_TRUE(out);
         EXPECT_EQ(out->out, "done\n");
+        EXPECT_FALSE(out->fed);  // the caller learns that its request was cut short
         EXPECT_TRUE(runner::success(out->status));
     }
 }

@@ -1,0 +1,80 @@
+// The service double itself: what later page tests rely on it to keep and refuse.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const https = require("node:https");
+const fs = require("node:fs");
+const service = require("../service/double");
+
+let cloud;
+let cookie;
+test.before(async () => {
+  cloud = await service.start();
+  const signIn = await request("GET", cloud.signIn("alice"));
+  cookie = signIn.headers["set-cookie"].map((c) => c.split(";")[0]).join("; ");
+});
+test.after(() => cloud.stop());
+
+function request(method, path, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = https.request(cloud.origin + path, { method, ca: fs.readFileSync(cloud.certFile), headers }, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => {
+        const text = Buffer.concat(chunks).toString();
+        let json;
+        try { json = JSON.parse(text); } catch {}
+        resolve({ status: res.statusCode, headers: res.headers, text, json });
+      });
+    });
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+const api = (action, data, headers = {}) =>
+  request("POST", "/api/" + action, JSON.stringify(data ?? {}), { "Content-Type": "application/json", cookie, ...headers });
+
+test("sign-in cookies name the account; without them the API answers 401", async () => {
+  assert.equal((await api("state")).json.code, "acc-alice");
+  assert.deepEqual(await api("state", {}, { cookie: "" }).then((r) => [r.status, r.json.error]), [401, "Войди в аккаунт"]);
+  cloud.knob("state", { account: "bob" });
+  assert.equal((await api("state")).json.code, "acc-bob");
+  assert.equal((await api("models")).json.slots.length, 30);
+  assert.equal(cloud.calls("models").at(-1).body.toString(), "{}");
+});
+
+test("sync answers a stale revision with a conflict and the current data", async () => {
+  const pulled = (await api("sync", { action: "pull" })).json;
+  assert.deepEqual((await api("sync", { action: "push", rev: pulled.rev, data: { a: 1 } })).json, { rev: pulled.rev + 1 });
+  const stale = await api("sync", { action: "push", rev: pulled.rev, data: { a: 2 } });
+  assert.equal(stale.status, 409);
+  assert.deepEqual([stale.json.conflict, stale.json.rev, stale.json.data], [true, pulled.rev + 1, { a: 1 }]);
+});
+
+test("the guard locks every call until guardVerify accepts the current code", async () => {
+  cloud.account("alice").guard = true;
+  const locked = await api("state");
+  assert.deepEqual([locked.status, locked.json.locked69], [403, true]);
+  assert.equal((await api("memory", { action: "guardVerify", otp: "000000" })).json.error, "Неверный код");
+  const { pass } = (await api("memory", { action: "guardVerify", otp: cloud.totp("alice") })).json;
+  assert.equal((await api("state", { pass68: pass })).json.code, "acc-alice");
+  cloud.account("alice").guard = false;
+});
+
+test("queued jobs finish; chat says what it got; knobs shape one answer each", async () => {
+  const { id } = (await api("memory", { action: "queue", text: "найди отчёт" })).json;
+  cloud.finishJobs();
+  const job = (await api("memory", { action: "jobs" })).json.jobs.find((j) => j.id === id);
+  assert.equal(job.state, "done");
+  const chat = (await api("chat", { text: "вопрос", model: 3, mode: "deep", history: [["a", "b"]], image: "data:" })).json;
+  assert.deepEqual(chat.got, { model: 3, mode: "deep", history: 1, image: true });
+  assert.match(chat.answer, /модели 3 .*режим deep, история 1, с изображением: вопрос$/);
+  assert.equal((await api("memory", { action: "lookup", query: "погода" })).json.rows.length, 3);
+
+  cloud.knob("chat", { status: 500, error: "Сбой" });
+  assert.deepEqual(await api("chat").then((r) => [r.status, r.json]), [500, { error: "Сбой" }]);
+  cloud.knob("chat", { html: true });
+  assert.match((await api("chat")).headers["content-type"], /text\/html/);
+  cloud.knob("chat", { drop: true });
+  await assert.rejects(api("chat"));
+  assert.ok((await api("chat", { text: "снова" })).json.answer.endsWith("снова"));
+});

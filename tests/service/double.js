@@ -1,0 +1,322 @@
+// The cloud service as far as the pages need it: one HTTPS server on loopback, one per test file.
+//
+//   const service = require("../service/double");
+//   const cloud = await service.start();            // free port, throwaway certificate
+//   const irta = await startIrta(desktop, { env: cloud.env });   // origin and trust for the host
+//   await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));  // real cookies
+//   cloud.knob("state", { status: 500, error: "Сбой" });   // the next `state` answers so
+//   cloud.requests                                     // every request: path, headers, body bytes
+//   await cloud.stop();
+//
+// Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep.
+// Knobs (one request each, matched by action, "*" for any): { status, error } for an error
+// answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
+// connection closed without an answer, { account: name } to serve the request as another
+// account, { reply: object } to answer with that object, { raw, type } to answer with those bytes. Add a handler to `actions` for a new action; its
+// function gets (account, body, request) and returns the answer object or throws `refuse(…)`.
+const https = require("node:https");
+const crypto = require("node:crypto");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+
+const SESSION = "irta_session";
+
+// A self-signed certificate for 127.0.0.1, made fresh in a temporary folder.
+function certificate() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "irta-service-"));
+  const key = path.join(dir, "key.pem");
+  const cert = path.join(dir, "cert.pem");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+    "-keyout", key, "-out", cert], { stdio: "ignore" });
+  return { dir, key: fs.readFileSync(key), cert: fs.readFileSync(cert), certFile: cert };
+}
+
+// RFC 6238 code of a base32 secret at a time (ms), 30 s steps, six digits.
+function totp(secret, time = Date.now()) {
+  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  let bits = "";
+  for (const ch of secret.replace(/=+$/, "").toUpperCase()) bits += alphabet.indexOf(ch).toString(2).padStart(5, "0");
+  const key = Buffer.from(bits.match(/.{8}/g).map((b) => parseInt(b, 2)));
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(Math.floor(time / 30000)));
+  const mac = crypto.createHmac("sha1", key).update(counter).digest();
+  const at = mac[mac.length - 1] & 15;
+  return String((mac.readUInt32BE(at) & 0x7fffffff) % 1e6).padStart(6, "0");
+}
+
+class Refusal extends Error {
+  constructor(status, body) {
+    super(body.error || "refused");
+    this.status = status;
+    this.body = body;
+  }
+}
+const refuse = (status, error, extra = {}) => new Refusal(status, { error, ...extra });
+
+function base32(bytes) {
+  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  const bits = [...bytes].map((b) => b.toString(2).padStart(8, "0")).join("");
+  return bits.match(/.{1,5}/g).map((b) => alphabet[parseInt(b.padEnd(5, "0"), 2)]).join("");
+}
+
+function newAccount(name) {
+  return {
+    name, code: "acc-" + name, nickname: name[0].toUpperCase() + name.slice(1), visionReady: true,
+    profile: { enabled: false, memory: "", tasks: [], time: "09:00" },
+    secret: base32(crypto.randomBytes(10)),
+    guard: false, passes: new Set(),
+    memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
+    skill: null, avatar: null,
+  };
+}
+
+const slots = Array.from({ length: 30 }, (_, i) => `slot-${String(i).padStart(2, "0")}`);
+
+function stateOf(a) {
+  return {
+    code: a.code, visionReady: a.visionReady, profile: a.profile,
+    identity: { nickname: a.nickname, email: `${a.name}@example.test` },
+    counters: { chats: a.memory.length, answers: 0 }, skill: a.skill, avatar: a.avatar,
+    plan: "double",  // a field the quick panel must never see through `state`
+  };
+}
+
+const id = () => crypto.randomUUID();
+
+// Jobs of the memory queue and of `activity`: open until finished by the clock or the test.
+function jobView(job, jobMs) {
+  if (job.state === "running" && Date.now() - job.started >= jobMs) {
+    job.state = "done";
+    job.answer = job.answer ?? `Готово: ${job.text}`;
+  }
+  return job;
+}
+
+const actions = {
+  state: (a) => stateOf(a),
+  models: () => ({ slots }),
+  chat(a, b) {
+    const history = Array.isArray(b.history) ? b.history.length : 0;
+    const image = b.image ? "с изображением" : "без изображения";
+    const model = b.model ?? "нет";
+    return {
+      answer: `Ответ модели ${model} (${b.gatewayId ?? "без слота"}), режим ${b.mode ?? "нет"}, история ${history}, ${image}: ${b.text ?? ""}`,
+      got: { model: b.model, gatewayId: b.gatewayId, mode: b.mode, history, image: !!b.image },
+    };
+  },
+  sync(a, b) {
+    if (b.action === "pull") return { rev: a.rev, data: a.data };
+    if (b.action !== "push") throw refuse(400, "Неизвестное действие");
+    if (b.rev !== a.rev) throw refuse(409, "Данные изменились на другом устройстве", { conflict: true, rev: a.rev, data: a.data });
+    a.rev += 1;
+    a.data = b.data ?? null;
+    return { rev: a.rev };
+  },
+  memory(a, b, service) {
+    const items = () => ({ items: a.memory });
+    const find = () => a.memory.find((m) => m.id === b.id) || (() => { throw refuse(404, "Запись не найдена"); })();
+    switch (b.action) {
+      case "list": return items();
+      case "add":
+        if (typeof b.text !== "string" || !b.text.trim()) throw refuse(400, "Пустая запись");
+        a.memory.unshift({ id: id(), created: Date.now(), text: b.text });
+        return items();
+      case "edit": case "update": find().text = String(b.text ?? ""); return items();
+      case "remove": a.memory = a.memory.filter((m) => m.id !== b.id); return items();
+      case "clear": a.memory = []; return items();
+      case "lookup": {
+        const q = String(b.query ?? b.text ?? "");
+        if (service.lookupRows === 0 || !q) return { rows: [] };
+        return { rows: [1, 2, 3].slice(0, service.lookupRows).map((n) => ({
+          title: `${q} — источник ${n}`, url: `https://example.test/${n}?q=${encodeURIComponent(q)}`, snippet: `Сведения ${n} о «${q}».` })) };
+      }
+      case "queue": {
+        const job = { id: id(), goal: b.text, text: b.text, file59: !!b.file59, owner59: b.owner59, state: "running", started: Date.now() };
+        a.jobs.push(job);
+        return { id: job.id };
+      }
+      case "jobs": return { jobs: a.jobs.map((j) => jobView(j, service.jobMs)) };
+      case "next": return { jobs: a.jobs.filter((j) => j.state === "running" && !j.token) };
+      case "claim": { const j = a.jobs.find((x) => x.id === b.id); if (!j) throw refuse(404, "Нет задачи"); j.token = id(); return { token: j.token }; }
+      case "finish": {
+        const j = a.jobs.find((x) => x.id === b.id && x.token === b.token);
+        if (!j) throw refuse(404, "Нет задачи");
+        Object.assign(j, { state: "done", answer: b.text, fileId: b.fileId });
+        return { ok: true };
+      }
+      case "fileStart": { const f = { id: id(), name: b.name, size: b.size, hash: b.hash, pieces: [] }; a.files.set(f.id, f); return { id: f.id }; }
+      case "filePut": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); f.pieces[b.idx] = b.data; return { ok: true }; }
+      case "fileGet": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); return { data: f.pieces[b.idx] ?? "", name: f.name, size: f.size, hash: f.hash, count: f.pieces.length }; }
+      case "fileDelete": a.files.delete(b.id); return { ok: true };
+      case "handoffSave": a.shelf = { text: b.text, kind: b.kind, stamp: Date.now() }; return { ok: true };
+      case "handoffLoad": return a.shelf || {};
+      case "handoffClear": if (a.shelf && a.shelf.stamp === b.stamp) a.shelf = null; return { ok: true };
+      case "guardStatus": return { enabled: a.guard, unlocked: a.passes.has(b.pass68), sessions: [], current: null };
+      case "guardSetup": return { key: a.secret };
+      case "guardVerify": {
+        const now = Date.now();
+        if (![now - 30000, now, now + 30000].some((t) => totp(a.secret, t) === String(b.otp))) throw refuse(400, "Неверный код");
+        const pass = id();
+        a.passes.add(pass);
+        a.guard = true;
+        return { pass };
+      }
+      default: throw refuse(400, "Неизвестное действие");
+    }
+  },
+  activity(a, b, service) {
+    switch (b.action) {
+      case "list": return { items: [...a.activity.map((j) => jobView(j, service.jobMs)), ...a.devices] };
+      case "start": {
+        const job = { kind: "task", id: b.id || id(), title: String(b.text ?? "").slice(0, 60), text: b.text, state: "running", started: Date.now() };
+        a.activity.push(job);
+        return { ok: true, id: job.id };
+      }
+      case "remove": a.activity = a.activity.filter((j) => j.id !== b.id); a.devices = a.devices.filter((d) => d.id !== b.id); return { ok: true };
+      case "device": {
+        let d = a.devices.find((x) => x.id === b.id);
+        if (!d && !b.enrol) throw refuse(403, "Устройство отключено, зарегистрируй его снова");
+        if (!d) a.devices.push(d = { kind: "device", id: b.id, state: "ready" });
+        Object.assign(d, { name: b.name ?? d.name, updated: Date.now() });
+        return { ok: true, device: d };
+      }
+      case "transfer": {
+        const t = { kind: "transfer", id: id(), to: b.to, title: b.title, text: b.text, state: "ready" };
+        a.activity.push(t);
+        return { ok: true, id: t.id };
+      }
+      default: throw refuse(400, "Неизвестное действие");
+    }
+  },
+  profile(a, b) { a.profile = { ...a.profile, ...(b.profile || {}) }; return stateOf(a); },
+  skill(a, b) { a.skill = b.skill ?? null; return stateOf(a); },
+  avatar(a, b) { a.avatar = b.avatar ?? null; return stateOf(a); },
+  catalog: () => ({ services: [{ id: "telegram", name: "Telegram", connected: false }], inbox: [], replies: [] }),
+  rehearse: (a, b) => ({ tools: [{ name: "search", title: "Поиск" }], service: b.service ?? null }),
+};
+
+const pages = {
+  "/app.html": (origin) => `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>Ирта AI</title></head>
+<body><div class="bar"><b>Ирта</b></div><main id="chat"></main>
+<form id="ask"><input name="text"><button>Спросить</button></form>
+<script>
+  document.getElementById("ask").addEventListener("submit", async (e) => {
+    e.preventDefault();
+    const res = await fetch("/api/chat", { method: "POST", headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ text: e.target.text.value }) });
+    const p = document.createElement("p");
+    p.textContent = (await res.json()).answer || "—";
+    document.getElementById("chat").appendChild(p);
+  });
+</script></body></html>`,
+  "/other.html": () => "<!doctype html><meta charset=utf-8><title>Другое</title><p>Другая страница сервиса</p>",
+  "/": () => "<!doctype html><meta charset=utf-8><title>Ирта</title><p>Главная сервиса</p>",
+};
+const signInPage = "<!doctype html><meta charset=utf-8><title>Вход</title><form><input name=login></form>";
+
+async function start() {
+  const { dir, key, cert, certFile } = certificate();
+  const service = {
+    requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, actions,
+  };
+  const account = (name) => {
+    if (!service.accounts.has(name)) service.accounts.set(name, newAccount(name));
+    return service.accounts.get(name);
+  };
+  const cookiesOf = (req) => Object.fromEntries((req.headers.cookie || "").split(/;\s*/).filter(Boolean)
+    .map((c) => [c.slice(0, c.indexOf("=")), c.slice(c.indexOf("=") + 1)]));
+  const takeKnob = (action) => {
+    const i = service.knobs.findIndex((k) => k.action === action || k.action === "*");
+    return i < 0 ? {} : service.knobs.splice(i, 1)[0].knob;
+  };
+  const send = (res, status, body, type = "application/json; charset=utf-8", headers = {}) => {
+    res.writeHead(status, { "Content-Type": type, "Cache-Control": "no-store", ...headers });
+    res.end(body);
+  };
+
+  const server = https.createServer({ key, cert }, (req, res) => {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", async () => {
+      const url = new URL(req.url, "https://127.0.0.1");
+      const body = Buffer.concat(chunks);
+      const session = service.sessions.get(cookiesOf(req)[SESSION]);
+      const record = { method: req.method, path: url.pathname, headers: req.headers, body, account: session, time: Date.now() };
+      service.requests.push(record);
+      const api = url.pathname.match(/^\/api\/([A-Za-z0-9_]+)$/);
+
+      if (url.pathname === "/signin") {
+        const name = url.searchParams.get("account") || "alice";
+        const token = id();
+        service.sessions.set(token, account(name).name);
+        const next = url.searchParams.get("next") || "/app.html";
+        return send(res, 302, "", "text/plain", {
+          "Set-Cookie": [`${SESSION}=${token}; Path=/; Secure; HttpOnly; SameSite=Lax`, `irta_seen=${Date.now()}; Path=/; Secure`],
+          Location: next.startsWith("/") ? next : "/app.html",
+        });
+      }
+      if (!api) {
+        const page = pages[url.pathname];
+        return page ? send(res, 200, page(), "text/html; charset=utf-8") : send(res, 404, "Не найдено", "text/plain; charset=utf-8");
+      }
+
+      const action = api[1];
+      record.action = action;
+      try { record.json = JSON.parse(body.toString("utf8")); } catch { record.json = undefined; }
+      const knob = takeKnob(action);
+      if (knob.delay) await new Promise((r) => setTimeout(r, knob.delay));
+      if (knob.drop) return req.socket.destroy();
+      if (knob.html) return send(res, 200, signInPage, "text/html; charset=utf-8");
+      if (knob.raw !== undefined) return send(res, knob.status || 200, knob.raw, knob.type || "application/json");
+      if (knob.status && knob.status >= 400) return send(res, knob.status, JSON.stringify({ error: knob.error ?? "" }));
+      if (knob.reply) return send(res, knob.status || 200, JSON.stringify(knob.reply));
+
+      if (req.method !== "POST") return send(res, 405, JSON.stringify({ error: "Нужен POST" }));
+      const name = knob.account || session;
+      if (!name) return send(res, 401, JSON.stringify({ error: "Войди в аккаунт" }));
+      const a = account(name);
+      const b = record.json && typeof record.json === "object" ? record.json : {};
+      const guardCall = action === "memory" && (b.action === "guardVerify" || b.action === "guardSetup");
+      if (a.guard && !guardCall && !a.passes.has(b.pass68)) {
+        return send(res, 403, JSON.stringify({ locked69: true, error: "Нужен код защиты" }));
+      }
+      const handler = service.actions[action];
+      if (!handler) return send(res, 404, JSON.stringify({ error: "Неизвестное действие" }));
+      try {
+        send(res, 200, JSON.stringify(handler(a, b, service)));
+      } catch (e) {
+        if (e instanceof Refusal) send(res, e.status, JSON.stringify(e.body));
+        else send(res, 500, JSON.stringify({ error: "Ошибка сервера" }));
+      }
+    });
+  });
+  const sockets = new Set();
+  server.on("secureConnection", (s) => s.setNoDelay(true));
+  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `https://127.0.0.1:${server.address().port}`;
+
+  return Object.assign(service, {
+    origin, port: server.address().port, certFile,
+    // What the host needs to use this service: its origin, and trust for its certificate
+    // in the chat window (IRTA_TEST_CERT) and in curl (CURL_CA_BUNDLE).
+    env: { IRTA_SERVICE_ORIGIN: origin, IRTA_TEST_CERT: certFile, CURL_CA_BUNDLE: certFile },
+    account,
+    signIn: (name = "alice", next = "/app.html") => `/signin?account=${encodeURIComponent(name)}&next=${encodeURIComponent(next)}`,
+    knob(action, knob) { service.knobs.push({ action, knob }); },
+    calls: (action) => service.requests.filter((r) => r.action === action),
+    finishJobs() { for (const a of service.accounts.values()) for (const j of [...a.jobs, ...a.activity]) if (j.state === "running") j.started = 0; },
+    totp: (name, time) => totp(account(name).secret, time),
+    async stop() {
+      if (!server.listening) return;
+      for (const s of sockets) s.destroy();
+      await new Promise((r) => server.close(r));
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  });
+}
+
+module.exports = { start, totp, refuse };
