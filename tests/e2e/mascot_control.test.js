@@ -8,6 +8,14 @@ const { startDesktop, until, sleep, executable } = require("../support/desktop")
 const margins = { top: 30, left: 50, right: 20, bottom: 40 };
 const work = { x: 50, y: 30, width: 1210, height: 730 };
 
+// Notes presses on the star in window.__pressed. On a loaded machine the start-up check may still
+// be reloading the page, so this waits for the button.
+const watchPresses = (irta) => until(() => irta.inspect.eval("mascot", `const pet = document.getElementById("pet");
+  if (!pet) return false;
+  window.__pressed = false;
+  pet.addEventListener("pointerdown", () => { window.__pressed = true; });
+  return true`), { what: "press listener" });
+
 test("start-up shows only the mascot, in the work-area corner, floating", async (t) => {
   const desktop = await startDesktop({ margins });
   t.after(() => desktop.stop());
@@ -45,8 +53,7 @@ test("dragging the mascot moves the open panel along and reports moves at most e
   // The panel shares the mascot's web process, whose first paints (software GL) can hold its input
   // back for a moment: each stage waits until the page has seen it, so the press is still down
   // when the page hands it to the window manager.
-  await irta.inspect.eval("mascot", `window.__pressed = false;
-    document.getElementById("pet").addEventListener("pointerdown", () => { window.__pressed = true; }); return 1`);
+  await watchPresses(irta);
   await desktop.xdotool("mousemove", "1154", "654");
   await desktop.xdotool("mousedown", "1");
   await until(() => irta.inspect.eval("mascot", "return window.__pressed"), { what: "press seen" });
@@ -89,11 +96,7 @@ test("each click after a drag opens the panel", async (t) => {
   t.after(() => irta.stop());
   await ready(irta, "mascot", "quick");
   await until(async () => (await irta.inspect.window("mascot")).x === 1102, { what: "mascot in the corner" });
-  await until(() => irta.inspect.eval("mascot", `const pet = document.getElementById("pet");
-    if (!pet) return false;
-    window.__pressed = false;
-    pet.addEventListener("pointerdown", () => { window.__pressed = true; });
-    return true`), { what: "press listener" });
+  await watchPresses(irta);
   const mascot = () => irta.inspect.window("mascot");
   const settled = async () => {
     let before = await mascot();
