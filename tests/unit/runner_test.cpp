@@ -58,7 +58,7 @@ TEST(Runner, MissingOrRelativeProgramIsASpawnFailureInEveryMode) {
 
 TEST(Runner, DetachedLaunchReturnsAtOnceAndItsChildIsReaped) {
     scratch::Folder dir;
-    scratch::Swap swap(Tool::open, scratch::standin(dir, "slow", "echo $$ > '" + dir / "pid" + "'\nsleep 1\nexit 3"));
+    scratch::Swap swap(Tool::open, scratch::standin(dir, "slow", "echo $$ > '" + dir / "pid.new" + "'\nmv '" + dir / "pid.new" + "' '" + dir / "pid" + "'\nsleep 1\nexit 3"));
     auto start = Clock::now();
     ASSERT_TRUE(runner::detached(Tool::open, {}));
     EXPECT_LT(seconds_since(start), 0.5);
