@@ -144,9 +144,13 @@ test("starting the program again brings the hidden mascot back to its corner", a
   await until(async () => (await mascot()).x === 1102, { what: "mascot in the corner" });
   const hideButton = async () => {
     const m = await mascot();
-    await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
-    const r = await until(() => irta.inspect.eval("mascot", `const r = document.getElementById("hide").getBoundingClientRect();
-      return getComputedStyle(document.getElementById("hide")).opacity === "1" && [r.x + r.width / 2, r.y + r.height / 2]`), { what: "× shown" });
+    // Hovering shows the ×; the pointer wiggles as a user's does, in case the page missed the entry.
+    let wiggle = 0;
+    const r = await until(async () => {
+      await desktop.xdotool("mousemove", String(m.x + 52 + (wiggle++ % 2)), String(m.y + 52));
+      return irta.inspect.eval("mascot", `const b = document.getElementById("hide"), r = b.getBoundingClientRect();
+        return getComputedStyle(b).opacity === "1" && [r.x + r.width / 2, r.y + r.height / 2]`);
+    }, { what: "× shown", every: 200 });
     await desktop.xdotool("mousemove", String(Math.round(m.x + r[0])), String(Math.round(m.y + r[1])));
     await desktop.xdotool("click", "1");
   };

@@ -212,7 +212,7 @@ test("the studio and the chat window show their pages on an opaque ground; Escap
     // What shows in the middle of the window is the page's ground, not the desktop beneath.
     await until(async () => {
       const p = await desktop.pixel(...middle(w));
-      return p.join() !== desk.join() && p.every((c) => c > 200) && p;
+      return p.reduce((sum, c, i) => sum + Math.abs(c - desk[i]), 0) > 60 && p;
     }, { what: `${label}: opaque page in the middle`, every: 200 });
     if (label === "main") break;
     await desktop.xdotool("mousemove", String(w.x + 40), String(w.y + 40));
