@@ -2,8 +2,9 @@
 // Screenshots of the mascot in the real host under Xvfb with a compositor: the flat drawing, the
 // 3D star in glass, plush, silk, pearl and metal (and metal with glow), and the drawing the page
 // falls back to when GL is lost, on a light and a dark desktop; plus close-ups of the 3D star
-// rendered by the host's WebGL at the largest backing (512 px); and the appearance studio's two tabs
-// with the system in light and in dark mode.
+// rendered by the host's WebGL at the largest backing (512 px); the tray icon on a dark and a light
+// panel strip, the studio hint of the first hover; and the appearance studio's two tabs with the
+// system in light and in dark mode.
 // Usage: node tools/shots.js [build folder, default build] [output folder, default out/shots]
 const fs = require("node:fs");
 const path = require("node:path");
@@ -51,6 +52,50 @@ const backdrops = { light: "#dfe6ee", dark: "#1f2430" };
 // The system's colour scheme reaches the pages through the GTK theme.
 const schemes = { light: {}, dark: { GTK_THEME: "Adwaita:dark" } };
 
+
+// The tray icon as panels show it: the themed icons by name on a dark and a light panel strip.
+async function trayShots(desktop) {
+  const strips = [["#1f2430", "#f2f2f2", 40], ["#f2f2f2", "#1f2430", 80]];
+  const children = [];
+  for (const [ground, text, y] of strips) {
+    const strip = desktop.spawn("/usr/bin/python3", [path.join(root, "tests/e2e/tools/panel_strip.py"), ground, text, "40", String(y)], {}, { stdio: ["ignore", "pipe", "ignore"] });
+    children.push(strip);
+    await new Promise((resolve, reject) => {
+      strip.stdout.once("data", resolve);
+      strip.once("exit", () => reject(new Error("the panel strip ended")));
+    });
+  }
+  const full = path.join(out, ".tray-full.png");
+  await desktop.screenshot(full);
+  const file = path.join(out, "tray-icon.png"), big = path.join(out, "tray-icon-4x.png");
+  await desktop.run("convert", [full, "-crop", "64x72+40+40", "+repage", file]);
+  await desktop.run("convert", [file, "-filter", "point", "-resize", "400%", big]);
+  fs.rmSync(full);
+  for (const child of children) process.kill(child.pid, "SIGTERM");
+  return [file, big];
+}
+
+// The studio hint of the first hover, while it shows.
+async function hintShot(desktop, irta) {
+  await irta.inspect.eval("mascot", "document.documentElement.style.zoom = ''; localStorage.removeItem('tip10'); pausePet(false); return 1");
+  const w = await irta.inspect.window("mascot");
+  await desktop.xdotool("mousemove", String(w.x - 60), String(w.y + 52));
+  await sleep(200);
+  await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
+  await until(() => irta.inspect.eval("mascot", "return !document.getElementById('notice').hidden"), { what: "hint shown" });
+  // The bubble is dark: wait until the compositor shows it.
+  const box = await irta.inspect.eval("mascot", "const r = document.getElementById('notice').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]");
+  const full = path.join(out, ".hint-full.png");
+  await until(async () => {
+    await desktop.screenshot(full);
+    const { stdout } = await desktop.run("convert", [full, "-crop", `1x1+${Math.round(w.x + box[0])}+${Math.round(w.y + box[1])}`, "-depth", "8", "txt:-"]);
+    return stdout.match(/\((\d+),(\d+),(\d+)/).slice(1, 4).map(Number).every((c) => c < 90);
+  }, { what: "hint on screen", every: 100, timeout: 1500 });
+  const file = path.join(out, "hint.png");
+  await desktop.run("convert", [full, "-crop", `${w.width + 240}x${w.height + 40}+${w.x - 220}+${w.y - 20}`, "+repage", "-filter", "point", "-resize", "200%", file]);
+  fs.rmSync(full);
+  return file;
+}
 
 async function main() {
   fs.mkdirSync(out, { recursive: true });
@@ -119,10 +164,11 @@ async function main() {
     }
     const closeSheet = path.join(out, "closeups.png");
     await desktop.run("convert", [...close.map((f) => ["(", f, "-background", backdrops.light, "-flatten", ")"]).flat(), "+append", closeSheet]);
+    const extra = [...await trayShots(desktop), await hintShot(desktop, irta)];
     await irta.stop();
     irta = null;
     const studio = await studioShots(desktop, size);
-    console.log([...shots, sheet, path.join(out, "looks-3x.png"), ...close, closeSheet, ...studio].join("\n"));
+    console.log([...shots, sheet, path.join(out, "looks-3x.png"), ...close, closeSheet, ...extra, ...studio].join("\n"));
   } finally {
     if (irta) await irta.stop();
     await desktop.stop();

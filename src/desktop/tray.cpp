@@ -1,10 +1,12 @@
 // The tray icon and menu as a status notifier item (Ayatana AppIndicator), menu in GTK.
 #include "lib/tray.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <map>
+#include <string_view>
 
 #include "lib/guard.hpp"
 
@@ -14,9 +16,8 @@
 
 namespace tray {
 
-static constexpr unsigned char icon_png[] = {
-#include "desktop/tray_icon.inc"
-};
+#include "desktop/tray_icons.inc"
+
 static constexpr const char* icon_name = "irta-tray";
 
 struct Check {
@@ -25,6 +26,8 @@ struct Check {
 };
 static std::map<std::string, Check, std::less<>> checks;
 static Clicked on_click;
+static GtkWidget* root_menu = nullptr;  // lives as long as the process
+static std::map<std::string, GtkMenuItem*, std::less<>> entries;
 
 static void on_activate(GtkMenuItem*, gpointer id) {
     guard::run([id] {
@@ -49,32 +52,45 @@ static GtkWidget* make_menu(const std::vector<Item>& items) {
             entry = gtk_menu_item_new_with_label(item.text.c_str());
             g_signal_connect(entry, "activate", G_CALLBACK(on_activate), id);
         }
+        if (!item.id.empty()) entries[item.id] = GTK_MENU_ITEM(entry);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
     }
     return menu;
 }
 
-// The icon goes to the runtime folder, where the indicator looks it up by name.
-static std::string write_icon() {
-    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    bool decoded = loader && gdk_pixbuf_loader_write(loader, icon_png, sizeof icon_png, nullptr) &&
-                   gdk_pixbuf_loader_close(loader, nullptr) && gdk_pixbuf_loader_get_pixbuf(loader);
-    if (!decoded) return "";
-    std::string dir = std::string(g_get_user_runtime_dir()) + "/irta";
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return "";
-    std::string file = dir + "/" + icon_name + ".png";
-    // Written to a temporary file and renamed into place.
-    if (!g_file_set_contents(file.c_str(), reinterpret_cast<const char*>(icon_png), sizeof icon_png, nullptr))
+// Writes a file unless it already holds these bytes (through a temporary file and a rename).
+static bool keep_file(const std::string& file, std::string_view bytes) {
+    GStatBuf st;
+    if (g_stat(file.c_str(), &st) == 0 && st.st_size == goffset(bytes.size())) {
+        g_autofree gchar* old = nullptr;
+        gsize size = 0;
+        if (g_file_get_contents(file.c_str(), &old, &size, nullptr) && size == bytes.size() &&
+            std::string_view(old, size) == bytes)
+            return true;
+    }
+    return g_file_set_contents(file.c_str(), bytes.data(), gssize(bytes.size()), nullptr);
+}
+
+// The icons go to the user's icon folder as a themed icon, where panels find them by name.
+// Returns the icon folder, or "" when they could not be written.
+static std::string install_icons() {
+    const std::string icons = std::string(g_get_user_data_dir()) + "/icons";
+    const std::string scalable = icons + "/hicolor/scalable/apps", symbolic = icons + "/hicolor/symbolic/apps";
+    if (g_mkdir_with_parents(scalable.c_str(), 0755) != 0 || g_mkdir_with_parents(symbolic.c_str(), 0755) != 0)
         return "";
-    return dir;
+    if (!keep_file(scalable + "/" + icon_name + ".svg", colour_svg) ||
+        !keep_file(symbolic + "/" + icon_name + "-symbolic.svg", symbolic_svg))
+        return "";
+    return icons;
 }
 
 bool build(std::string_view tooltip, const std::vector<Item>& menu, Clicked clicked) {
-    std::string dir = write_icon();
+    std::string dir = install_icons();
     if (dir.empty()) return false;
     on_click = std::move(clicked);
     GtkWidget* root = make_menu(menu);
     gtk_widget_show_all(root);
+    root_menu = root;
 #ifdef IRTA_HAVE_TRAY
     std::string tip(tooltip);
     AppIndicator* indicator = app_indicator_new("irta", icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -104,6 +120,30 @@ void set_checked(std::string_view id, bool on) {
     g_signal_handler_block(it->second.item, it->second.handler);
     gtk_check_menu_item_set_active(it->second.item, on);
     g_signal_handler_unblock(it->second.item, it->second.handler);
+}
+
+void set_text(std::string_view id, std::string_view text) {
+    auto it = entries.find(id);
+    if (it != entries.end()) gtk_menu_item_set_label(it->second, std::string(text).c_str());
+}
+
+bool host_present() {
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000,
+        nullptr, nullptr);
+    if (!reply) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    return owned;
+}
+
+void popup() {
+    if (!root_menu) return;
+    g_autoptr(GdkEvent) trigger = gtk_get_current_event();
+    gtk_menu_popup_at_pointer(GTK_MENU(root_menu), trigger);
 }
 
 }  // namespace tray

@@ -45,9 +45,12 @@ void on_shortcut(const shortcuts::Combo& combo, bool pressed) {
 void register_shortcuts() {
     using namespace shortcuts;
     shortcuts::install(on_shortcut);
-    add({alt | shift, "x"});
+    const bool text = add({alt | shift, "x"});
     // Desktops often keep Alt+Space for the window menu.
-    if (!add({alt, "space"})) add({alt | shift, "space"});
+    const char* panel = add({alt, "space"})           ? "Alt + Space"
+                        : add({alt | shift, "space"}) ? "Alt + Shift + Space"
+                                                      : nullptr;
+    name_shortcuts(panel, text);
 }
 
 bool setup() {
@@ -86,10 +89,14 @@ void open_files(const std::vector<std::string>& addresses) {
     if (auto path = first_local_file(addresses)) assistant::receive_file(*path);
 }
 
+void relaunched() { reveal(false); }
+
 int run(int argc, char** argv) {
     shell::Handlers h;
     h.setup = setup;
     h.open = open_files;
+    h.activate = relaunched;
+    h.menu_requested = menu_gesture;
     h.close_request = close_request;
     h.title_changed = title_changed;
     std::string error;

@@ -23,6 +23,8 @@ bool setup();
 bool close_request(std::string_view label);
 // The open event: the first address that is a local file is handed to receive_file.
 void open_files(const std::vector<std::string>& addresses);
+// A second start without files asks for the companion: the mascot comes back to its corner.
+void relaunched();
 std::optional<std::string> first_local_file(const std::vector<std::string>& addresses);
 
 // The shortcut handler: Alt+Shift+X reads the selection, the space combinations toggle the panel.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "lib/app.hpp"
 #include "lib/chat.hpp"
@@ -41,6 +42,8 @@ void reveal(bool centre) {
         return;
     }
     shell::bring_to_front("mascot");
+    // An open panel follows at once; the move report of the landing re-places it again.
+    if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
 }
 
 void put_away() {
@@ -78,9 +81,35 @@ std::optional<std::string> moved_script(int x, int y, std::uint64_t t, const she
 // Moves handled at most once per this many milliseconds; the rest are dropped, not queued.
 static constexpr std::uint64_t move_interval = 15;
 static std::atomic<std::uint64_t> last_move{0};
+static std::chrono::steady_clock::time_point move_start;
+// The newest dropped move, handled once the interval has passed unless a later one was handled:
+// the last move of a burst (the end of a drag, a window shown again) must not be lost.
+struct Pending {
+    bool waiting = false;  // a timer is armed
+    bool valid = false;
+    int x = 0, y = 0;
+};
+static Pending pending;  // main thread
+
+static std::uint64_t since_start() {
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - move_start).count());
+}
 
 void mascot_moved(int x, int y, std::uint64_t t) {
-    if (t - std::min(t, last_move.load()) <= move_interval) return;
+    if (t - std::min(t, last_move.load()) <= move_interval) {
+        pending.valid = true;
+        pending.x = x;
+        pending.y = y;
+        if (!std::exchange(pending.waiting, true))
+            shell::after(unsigned(move_interval + 1), [] {
+                pending.waiting = false;
+                if (!std::exchange(pending.valid, false)) return;
+                mascot_moved(pending.x, pending.y, std::max(since_start(), last_move.load() + move_interval + 1));
+            });
+        return;
+    }
+    pending.valid = false;
     last_move = t;
     if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
     auto screen = shell::screen_of("mascot");
@@ -89,12 +118,10 @@ void mascot_moved(int x, int y, std::uint64_t t) {
 }
 
 void attach_move_handler() {
-    const auto start = std::chrono::steady_clock::now();
+    move_start = std::chrono::steady_clock::now();
     last_move = 0;
-    shell::on_moved("mascot", [start](int x, int y) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        mascot_moved(x, y, std::uint64_t(elapsed.count()));
-    });
+    pending = {};
+    shell::on_moved("mascot", [](int x, int y) { mascot_moved(x, y, since_start()); });
 }
 
 commands::Answer pet_action(const commands::Caller& caller, const commands::json& args) {

@@ -74,6 +74,8 @@ struct Cookie {
 std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_view uri);
 
 void post_main(std::function<void()> work);
+// Runs work once on the main thread after the delay.
+void after(unsigned milliseconds, std::function<void()> work);
 bool on_main_thread();
 // Runs work on the main thread and waits for its result; directly when already there.
 template <class F>
@@ -92,6 +94,8 @@ void exit_app(int status);
 struct Handlers {
     std::function<bool()> setup;                                   // false ends the process
     std::function<void(const std::vector<std::string>&)> open;     // addresses of an open event
+    std::function<void()> activate;                                // a second start without files
+    std::function<void()> menu_requested;                          // the menu gesture on the mascot
     std::function<bool(std::string_view label)> close_request;     // true lets the window close
     std::function<void(std::string_view label, const std::string& title)> title_changed;
 };

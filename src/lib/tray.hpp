@@ -29,5 +29,11 @@ bool build(std::string_view tooltip, const std::vector<Item>& menu, Clicked clic
 std::optional<bool> checked(std::string_view id);
 // Sets a check item's mark without counting as a click. Main thread.
 void set_checked(std::string_view id, bool on);
+// Changes an item's text. Main thread.
+void set_text(std::string_view id, std::string_view text);
+// A tray host can show the icon: the status notifier watcher is on the session bus.
+bool host_present();
+// Opens the same menu as a popup at the pointer, during the event that asked for it. Main thread.
+void popup();
 
 }  // namespace tray

@@ -1,6 +1,8 @@
 // The tray menu: its structure as data and the handler for each item.
 #include "lib/tray_menu.hpp"
 
+#include <cstdio>
+
 #include "lib/autostart.hpp"
 #include "lib/chat.hpp"
 #include "lib/config.hpp"
@@ -31,7 +33,18 @@ std::vector<Item> tray_items() {
     };
 }
 
-bool build_tray() { return tray::build(config::product, tray_items(), tray_clicked); }
+bool build_tray() {
+    if (!tray::build(config::product, tray_items(), tray_clicked)) return false;
+    if (!tray::host_present()) std::fputs(no_tray_host_note, stderr);
+    return true;
+}
+
+void menu_gesture() { tray::popup(); }
+
+void name_shortcuts(const char* panel, bool text) {
+    tray::set_text("quick", panel ? std::string("Быстрый вопрос · ") + panel : "Быстрый вопрос");
+    tray::set_text("grab", text ? "Текст из приложения · Alt + Shift + X" : "Текст из приложения");
+}
 
 static void switch_quiet() {
     const bool q = tray::checked("quiet").value_or(false);

@@ -12,11 +12,13 @@ const std::vector<Entry>& table() {
         {"quick", "quick.html", "Ирта · Быстрый вопрос", 438, 68, 330, 68, true, false, true, false,
          Floats::pin, false, false, "liquid-glass-regular", "popover", 34, false, false,
          Nav::local_only, false},
-        {"main", "client/app.html", "Ирта AI", 1120, 780, 380, 540, true, true, true, true, Floats::no,
+        // The chat window and the studio are transparent only for a glass material, which X11 does
+        // not have: see-through, they would show the desktop behind their pages and take its clicks.
+        {"main", "client/app.html", "Ирта AI", 1120, 780, 380, 540, true, true, false, true, Floats::no,
          false, false, "liquid-glass-regular", "sidebar", 12, true, false, Nav::chat, true},
-        {"appearance", "appearance.html", "Студия Ирты", 385, 460, 0, 0, false, false, true, false,
+        {"appearance", "appearance.html", "Студия Ирты", 385, 460, 0, 0, false, false, false, false,
          Floats::pin, false, false, "liquid-glass-regular", "popover", 30, true, true,
-         Nav::local_only, false},
+         Nav::local_only, false, true},
     };
     return t;
 }

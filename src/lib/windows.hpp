@@ -29,6 +29,7 @@ struct Entry {
     bool throttled;      // background throttling of the page (shell default)
     Nav nav;
     bool own_process;    // a web process of its own (the chat window may show the service page)
+    bool escape_closes = false;  // an Escape the page leaves alone closes the window
 };
 
 const std::vector<Entry>& table();

@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lib/app.hpp"
@@ -28,15 +29,20 @@ static int exit_status = 0;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_id; }
 
+// Work handed to the main loop as a one-shot source.
+static gboolean run_once(gpointer p) {
+    guard::run(*static_cast<std::function<void()>*>(p));
+    return G_SOURCE_REMOVE;
+}
+static void drop_work(gpointer p) { delete static_cast<std::function<void()>*>(p); }
+
 void post_main(std::function<void()> work) {
-    auto* boxed = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer p) -> gboolean {
-            guard::run(*static_cast<std::function<void()>*>(p));
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)),
+                               drop_work);
+}
+
+void after(unsigned milliseconds, std::function<void()> work) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_once, new std::function<void()>(std::move(work)), drop_work);
 }
 
 // Sends a command to the main thread without waiting.
@@ -185,12 +191,22 @@ void set_size(std::string_view label, double width, double height) {
     });
 }
 
+// Moves a window, logical points. GTK applies a move of a hidden window at its next showing only
+// when it differs from the last position GTK itself asked for, and moves made while the window
+// was shown (the centre, the user's drag) do not count there: a hidden window going back to the
+// corner it started in would reappear where it was hidden. The X window is moved as well.
+static void place(registry::Window* w, int x, int y) {
+    gtk_window_move(w->window, x, y);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+    if (gw && !gtk_widget_get_mapped(GTK_WIDGET(w->window))) gdk_window_move(gw, x, y);
+}
+
 void set_position(std::string_view label, int x, int y) {
     command([l = std::string(label), x, y] {
         auto* w = registry::find(l);
         if (!w) return;
         double s = scale_of(w->window);
-        gtk_window_move(w->window, int(x / s), int(y / s));
+        place(w, int(x / s), int(y / s));
     });
 }
 
@@ -206,7 +222,7 @@ void center(std::string_view label) {
         gdk_monitor_get_geometry(m, &g);
         int width, height;
         gtk_window_get_size(w->window, &width, &height);
-        gtk_window_move(w->window, g.x + (g.width - width) / 2, g.y + (g.height - height) / 2);
+        place(w, g.x + (g.width - width) / 2, g.y + (g.height - height) / 2);
     });
 }
 
@@ -225,6 +241,28 @@ void set_sticky(std::string_view label, bool sticky) {
     });
 }
 
+// The window manager takes the button release of the move it runs, so the page would still
+// count the button as held and read the next press as a mere move. It gets the release now.
+static void release_press(registry::Window* w, GdkDevice* pointer, int root_x, int root_y) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(w->view));
+    if (!target) return;
+    g_autoptr(GdkEvent) release = gdk_event_new(GDK_BUTTON_RELEASE);
+    GdkEventButton* b = &release->button;
+    b->window = GDK_WINDOW(g_object_ref(target));
+    b->send_event = TRUE;
+    b->time = gtk_get_current_event_time();
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(target, &ox, &oy);
+    b->x = root_x - ox;
+    b->y = root_y - oy;
+    b->x_root = root_x;
+    b->y_root = root_y;
+    b->state = GDK_BUTTON1_MASK;
+    b->button = 1;
+    gdk_event_set_device(release, pointer);
+    gtk_widget_event(GTK_WIDGET(w->view), release);
+}
+
 void start_drag(std::string_view label) {
     command([l = std::string(label)] {
         auto* w = registry::find(l);
@@ -241,6 +279,7 @@ void start_drag(std::string_view label) {
             gdk_device_get_state(pointer, gw, nullptr, &held);
         if (!(held & GDK_BUTTON1_MASK)) return;
         gtk_window_begin_move_drag(w->window, 1, x, y, w->press_time ? w->press_time : GDK_CURRENT_TIME);
+        release_press(w, pointer, x, y);
     });
 }
 
@@ -357,6 +396,8 @@ void on_moved(std::string_view label, std::function<void(int x, int y)> moved) {
         move_watches.push_back(watch);
         follow_frame(watch, GDK_WINDOW_XDISPLAY(gw));
         g_signal_connect(w->window, "configure-event", G_CALLBACK(on_configure), watch);
+        // Shown again, the window is reported where it lands, even at the spot it left.
+        g_signal_connect(w->window, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer p) { static_cast<MoveWatch*>(p)->known = false; }), watch);
         g_object_weak_ref(G_OBJECT(w->window), [](gpointer p, GObject*) {
             auto* watch = static_cast<MoveWatch*>(p);
             std::erase(move_watches, watch);
@@ -456,10 +497,18 @@ static void on_startup(GApplication* app, gpointer) {
     }
 }
 
-static void on_activate(GApplication*, gpointer) {}
+// The first activation or open event is this process's own start; later ones come from a
+// second start that handed over to it.
+static bool started_itself = false;
+
+static void on_activate(GApplication*, gpointer) {
+    if (!std::exchange(started_itself, true)) return;
+    if (handlers.activate) guard::run(handlers.activate);
+}
 
 static void on_open(GApplication*, GFile** files, gint n, const gchar*, gpointer) {
     guard::run([&] {
+        started_itself = true;
         std::vector<std::string> uris;
         for (gint i = 0; i < n; ++i) {
             g_autofree gchar* uri = g_file_get_uri(files[i]);

@@ -211,10 +211,26 @@ static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-    guard::run([&] {
-        if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->press_time = event->time;
-    });
-    return FALSE;
+    return guard::run([&]() -> gboolean {
+        registry::Window* w = registry::find(static_cast<const char*>(data));
+        if (!w) return FALSE;
+        w->press_time = event->time;
+        // Ctrl + right press on the mascot opens the tray's menu; the page never sees that press.
+        const auto& h = registry::handlers();
+        if (w->label == "mascot" && event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_SECONDARY &&
+            (event->state & GDK_CONTROL_MASK) && h.menu_requested) {
+            h.menu_requested();
+            return TRUE;
+        }
+        return FALSE;
+    }, gboolean(FALSE));
+}
+
+// Runs after the page: WebKit hands back only the keys the page did not take.
+static gboolean on_key_left(GtkWidget* win, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    gtk_window_close(GTK_WINDOW(win));
+    return TRUE;
 }
 
 // A page whose web process ended takes no script until a load brings it back.
@@ -333,6 +349,7 @@ bool create_window(const std::string& label) {
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w.view));
     g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), (gpointer)key);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), (gpointer)key);
+    if (entry->escape_closes) g_signal_connect_after(win, "key-press-event", G_CALLBACK(on_key_left), nullptr);
     w.effect = entry->material;
     w.radius = entry->radius;
 

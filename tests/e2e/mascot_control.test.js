@@ -2,11 +2,19 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { launch, ready } = require("./tools/pages");
-const { startDesktop, until, sleep } = require("../support/desktop");
+const { startDesktop, until, sleep, executable } = require("../support/desktop");
 
 // 1280 × 800 screen; the margins leave a 1210 × 730 work area at 50, 30.
 const margins = { top: 30, left: 50, right: 20, bottom: 40 };
 const work = { x: 50, y: 30, width: 1210, height: 730 };
+
+// Notes presses on the star in window.__pressed. On a loaded machine the start-up check may still
+// be reloading the page, so this waits for the button.
+const watchPresses = (irta) => until(() => irta.inspect.eval("mascot", `const pet = document.getElementById("pet");
+  if (!pet) return false;
+  window.__pressed = false;
+  pet.addEventListener("pointerdown", () => { window.__pressed = true; });
+  return true`), { what: "press listener" });
 
 test("start-up shows only the mascot, in the work-area corner, floating", async (t) => {
   const desktop = await startDesktop({ margins });
@@ -45,8 +53,7 @@ test("dragging the mascot moves the open panel along and reports moves at most e
   // The panel shares the mascot's web process, whose first paints (software GL) can hold its input
   // back for a moment: each stage waits until the page has seen it, so the press is still down
   // when the page hands it to the window manager.
-  await irta.inspect.eval("mascot", `window.__pressed = false;
-    document.getElementById("pet").addEventListener("pointerdown", () => { window.__pressed = true; }); return 1`);
+  await watchPresses(irta);
   await desktop.xdotool("mousemove", "1154", "654");
   await desktop.xdotool("mousedown", "1");
   await until(() => irta.inspect.eval("mascot", "return window.__pressed"), { what: "press seen" });
@@ -81,4 +88,86 @@ test("dragging the mascot moves the open panel along and reports moves at most e
   assert.ok(Math.abs(quick.x - (lx - 438 - 12)) <= 2 * step, `panel x ${quick.x} beside ${lx}`);
   assert.ok(Math.abs(quick.y - (ly + 52 - 34)) <= 2 * step, `panel y ${quick.y} beside ${ly}`);
   assert.ok(quick.visible);
+});
+
+// A real drag by the window manager, then a real click: every click after a drag opens the panel.
+test("each click after a drag opens the panel", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot", "quick");
+  await until(async () => (await irta.inspect.window("mascot")).x === 1102, { what: "mascot in the corner" });
+  await watchPresses(irta);
+  const mascot = () => irta.inspect.window("mascot");
+  const settled = async () => {
+    let before = await mascot();
+    return until(async () => {
+      await sleep(150);
+      const now = await mascot();
+      const same = now.x === before.x && now.y === before.y;
+      before = now;
+      return same && now;
+    }, { what: "mascot settled" });
+  };
+  for (let round = 1; round <= 3; round++) {
+    const from = await settled();
+    const cx = from.x + 52, cy = from.y + 52;
+    await irta.inspect.eval("mascot", "window.__pressed = false; return 1");
+    await desktop.xdotool("mousemove", String(cx), String(cy));
+    await desktop.xdotool("mousedown", "1");
+    await until(() => irta.inspect.eval("mascot", "return window.__pressed"), { what: "press seen" });
+    for (let i = 1; i <= 12; i++) {
+      await desktop.xdotool("mousemove", String(cx - i * 10), String(cy - i * 6));
+      await sleep(15);
+    }
+    await desktop.xdotool("mouseup", "1");
+    const to = await until(async () => {
+      const m = await settled();
+      return m.x < from.x - 40 && m;
+    }, { what: `round ${round}: mascot dragged` });
+
+    await desktop.xdotool("mousemove", String(to.x + 52), String(to.y + 52));
+    await desktop.xdotool("click", "1");
+    await until(async () => (await irta.inspect.window("quick")).visible, { what: `round ${round}: panel opened by the click after the drag`, timeout: 4000 });
+    await irta.inspect.eval("quick", "await irtaBridge.invoke('widget_action', { action: 'close' })");
+    await until(async () => !(await irta.inspect.window("quick")).visible, { what: "panel closed" });
+  }
+});
+
+// A second start while the mascot is hidden is the user asking for it.
+test("starting the program again brings the hidden mascot back to its corner", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot");
+  const mascot = () => irta.inspect.window("mascot");
+  await until(async () => (await mascot()).x === 1102, { what: "mascot in the corner" });
+  const hideButton = async () => {
+    const m = await mascot();
+    // Hovering shows the ×; the pointer wiggles as a user's does, in case the page missed the entry.
+    let wiggle = 0;
+    const r = await until(async () => {
+      await desktop.xdotool("mousemove", String(m.x + 52 + (wiggle++ % 2)), String(m.y + 52));
+      return irta.inspect.eval("mascot", `const b = document.getElementById("hide"), r = b.getBoundingClientRect();
+        return getComputedStyle(b).opacity === "1" && [r.x + r.width / 2, r.y + r.height / 2]`);
+    }, { what: "× shown", every: 200 });
+    await desktop.xdotool("mousemove", String(Math.round(m.x + r[0])), String(Math.round(m.y + r[1])));
+    await desktop.xdotool("click", "1");
+  };
+  const hides = [
+    ["the × button", hideButton],
+    ["a close request", () => irta.inspect.close("mascot")],
+  ];
+  for (const [how, hide] of hides) {
+    await hide();
+    await until(async () => !(await mascot()).visible, { what: `hidden by ${how}` });
+    const second = desktop.spawn(executable, [], {}, { stdio: "ignore" });
+    assert.equal(await new Promise((r) => second.once("exit", r)), 0, "the second start hands over and ends");
+    await until(async () => {
+      const m = await mascot();
+      return m.visible && m.x === 1102 && m.y === 602;
+    }, { what: `back in the corner after ${how}` });
+  }
 });

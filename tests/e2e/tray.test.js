@@ -28,21 +28,79 @@ async function start(t) {
 }
 
 test("the tray item carries the icon, the tooltip and the menu", async (t) => {
-  const { tray, desktop } = await start(t);
+  const { tray, desktop, irta } = await start(t);
   const item = await tray.item();
+  assert.doesNotMatch(irta.stderr(), /^Ирта:/m, "a tray host shows the menu: nothing to say");
   assert.equal(item.Title, "Ирта AI");
   assert.equal(item.Status, "Active");
-  const icon = fs.readFileSync(path.join(item.IconThemePath, item.IconName + ".png"));
-  assert.deepEqual([icon.readUInt32BE(16), icon.readUInt32BE(20), icon[25]], [36, 36, 6]);  // 36 × 36 RGBA
-  assert.ok(item.IconThemePath.startsWith(desktop.env.XDG_RUNTIME_DIR));
+  // A themed icon in the user's icon folder, found by name.
+  assert.equal(item.IconName, "irta-tray");
+  assert.equal(item.IconThemePath, path.join(desktop.env.XDG_DATA_HOME, "icons"));
+  for (const file of ["scalable/apps/irta-tray.svg", "symbolic/apps/irta-tray-symbolic.svg"])
+    assert.match(fs.readFileSync(path.join(item.IconThemePath, "hicolor", file), "utf8"), /^<svg /, file);
   const shape = (entries) => entries.map((e) => (e.children.length ? [e.label, shape(e.children)] : e.toggle ? `${e.label} [${e.state}]` : e.label));
   assert.deepEqual(shape(await tray.layout()), [
     "Открыть чат",
     "Студия Ирты",
-    ["Инструменты", ["Быстрый вопрос", "Текст из приложения · Alt + Shift + X"]],
+    // The test desktop's openbox holds Alt+Space: the item names the fallback that works.
+    ["Инструменты", ["Быстрый вопрос · Alt + Shift + Space", "Текст из приложения · Alt + Shift + X"]],
     ["Управление", ["Показать Ирту в углу", "Скрыть маскота", "Вернуть маскота в центр", "Не беспокоить [0]", "Запускать при входе [0]"]],
     "Завершить работу Ирты",
   ]);
+});
+
+test("without a tray host the start says where the menu is, and Ctrl + right press on the star opens it", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot", "main");
+  const notes = irta.stderr().split("\n").filter((l) => l.startsWith("Ирта:"));
+  assert.equal(notes.length, 1, irta.stderr());
+  assert.match(notes[0], /трее не показан.*Ctrl \+ правой кнопке мыши на звезде/);
+
+  const m = await irta.inspect.window("mascot");
+  await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
+  await desktop.xdotool("keydown", "ctrl");
+  await desktop.xdotool("click", "3");
+  await desktop.xdotool("keyup", "ctrl");
+  // A popup window of the program beside the mascot; it holds the keyboard, its first item is "Открыть чат".
+  await until(async () => {
+    const shown = (await desktop.run("xdotool", ["search", "--onlyvisible", "--pid", String(irta.proc.pid), "."], { allowFail: true })).stdout;
+    return shown.trim().split("\n").filter((id) => id && Number(id) !== m.xid).length > 0;
+  }, { what: "menu shown" });
+  await desktop.xdotool("key", "Down", "Return");
+  await until(async () => (await irta.inspect.window("main")).visible, { what: "chat opened from the popup menu" });
+  assert.equal(await irta.inspect.window("appearance"), undefined, "the press did not reach the page as a studio request");
+});
+
+// Strongly contrasting pixels of a 24 × 24 icon against its strip, out of 576.
+async function standsOut(desktop, shot, x, y, background) {
+  const { stdout } = await desktop.run("convert", [shot, "-crop", `24x24+${x}+${y}`, "-depth", "8", "txt:-"]);
+  const lum = ([r, g, b]) => 0.3 * r + 0.59 * g + 0.11 * b;
+  const ground = lum(background);
+  return stdout.split("\n").map((l) => /\((\d+),(\d+),(\d+)/.exec(l)).filter(Boolean)
+    .filter((m) => Math.abs(lum(m.slice(1, 4).map(Number)) - ground) > 90).length;
+}
+
+test("the tray icon, in colour and symbolic, stands out on a dark and on a light panel", async (t) => {
+  const { desktop, tray } = await start(t);
+  await tray.item();
+  const strips = { dark: [[0x1f, 0x24, 0x30], "#1f2430", "#f2f2f2", 40], light: [[0xf2, 0xf2, 0xf2], "#f2f2f2", "#1f2430", 100] };
+  for (const [, css, text, y] of Object.values(strips)) {
+    const strip = desktop.spawn("/usr/bin/python3", [path.join(__dirname, "tools/panel_strip.py"), css, text, "40", String(y)], {}, { stdio: ["ignore", "pipe", "inherit"] });
+    await new Promise((resolve, reject) => {
+      strip.stdout.once("data", resolve);
+      strip.once("exit", () => reject(new Error("the panel strip ended")));
+    });
+  }
+  const shot = await desktop.screenshot(path.join(desktop.dir, "strips.png"));
+  for (const [shade, [ground, , , y]] of Object.entries(strips)) {
+    for (const [variant, x] of [["colour", 44], ["symbolic", 76]]) {
+      const count = await standsOut(desktop, shot, x, y + 4, ground);
+      assert.ok(count > 60, `${variant} icon on the ${shade} strip: ${count} of 576 pixels stand out`);
+    }
+  }
 });
 
 test("start at login: two clicks return to the first state, the mark matching the entry each time", async (t) => {
@@ -79,6 +137,46 @@ test("quiet mode hides the mascot and closes the studio; switching it off brings
   assert.equal(await win("appearance"), undefined);
 });
 
+// What the user sees: the X server's geometry of the mascot, not the toolkit's idea of it.
+async function onScreen(desktop, xid) {
+  const info = (await desktop.run("xwininfo", ["-id", String(xid)])).stdout;
+  const number = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: number("Absolute upper-left X"), y: number("Absolute upper-left Y"), mapped: /Map State:\s+IsViewable/.test(info) };
+}
+
+test("every way back to the corner lands there, with the open panel beside the mascot", async (t) => {
+  const { tray, desktop, win, at } = await start(t);
+  const { xid } = await win("mascot");
+  const shows = (x, y, what) => until(async () => {
+    const m = await onScreen(desktop, xid);
+    return m.mapped && m.x === x && m.y === y;
+  }, { what, timeout: 5000 });
+  await tray.click("Быстрый вопрос · Alt + Shift + Space");
+  await at("quick", (w) => w.visible, "panel open");
+  // From the centre, twice (the second return used to stay there), and from the corner itself
+  // with the panel opened in between (centred, as no mascot is shown).
+  const returns = [
+    ["Показать Ирту в углу", true, ["Скрыть маскота", "Показать Ирту в углу"]],
+    ["Не беспокоить off", true, ["Не беспокоить", "Не беспокоить"]],
+    ["Показать Ирту в углу again", true, ["Скрыть маскота", "Показать Ирту в углу"]],
+    ["the corner from the corner", false, ["Скрыть маскота", "Быстрый вопрос · Alt + Shift + Space", "Показать Ирту в углу"]],
+  ];
+  for (const [how, centreFirst, clicks] of returns) {
+    if (centreFirst) {
+      await tray.click("Вернуть маскота в центр");
+      await shows((1280 - 104) / 2, (800 - 104) / 2, `${how}: centred first`);
+    }
+    for (const label of clicks) await tray.click(label);
+    await shows(corner.x, corner.y, `${how}: back in the corner`);
+    // On a failure, say where the panel, the mascot and its X window ended up.
+    const panel = await at("quick", (w) => w.visible && w.x === corner.x - 438 - 12 && w.y === corner.y + 52 - 34, `${how}: panel beside`)
+      .catch(async (e) => {
+        throw new Error(`${e.message}: panel ${JSON.stringify(await win("quick"))}, mascot ${JSON.stringify(await win("mascot"))} on screen ${JSON.stringify(await onScreen(desktop, xid))}`);
+      });
+    assert.ok(panel);
+  }
+});
+
 test("the studio opens beside the mascot, is re-placed when open, and is destroyed on close", async (t) => {
   const { tray, irta, win, at } = await start(t);
   await tray.click("Студия Ирты");
@@ -101,6 +199,28 @@ test("the studio opens beside the mascot, is re-placed when open, and is destroy
   await ready(irta, "appearance");
   await irta.inspect.eval("appearance", "await irtaBridge.invoke('panel_action', { action: 'close' })");
   await until(async () => (await win("appearance")) === undefined, { what: "closed by its page" });
+});
+
+test("the studio and the chat window show their pages on an opaque ground; Escape closes the studio", async (t) => {
+  const { tray, desktop, irta, win, at } = await start(t);
+  const middle = (w) => [w.x + Math.floor(w.width / 2), w.y + Math.floor(w.height / 2)];
+  const desk = await desktop.pixel(640, 400);  // the bare desktop, one colour all over
+  for (const [label, item] of [["appearance", "Студия Ирты"], ["main", "Открыть чат"]]) {
+    await tray.click(item);
+    const w = await at(label, (w) => w && w.visible, `${label} open`);
+    await ready(irta, label);
+    // What shows in the middle of the window is the page's ground, not the desktop beneath.
+    await until(async () => {
+      const p = await desktop.pixel(...middle(w));
+      return p.reduce((sum, c, i) => sum + Math.abs(c - desk[i]), 0) > 60 && p;
+    }, { what: `${label}: opaque page in the middle`, every: 200 });
+    if (label === "main") break;
+    await desktop.xdotool("mousemove", String(w.x + 40), String(w.y + 40));
+    await desktop.xdotool("click", "1");
+    await at(label, (w) => w && w.focused, "studio focused");
+    await desktop.xdotool("key", "Escape");
+    await until(async () => (await win(label)) === undefined, { what: "studio closed by Escape" });
+  }
 });
 
 test("\"Завершить работу Ирты\" ends the process with status 0", async (t) => {

@@ -136,6 +136,11 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       await run("import", ["-window", "root", file], env);
       return file;
     },
+    // One pixel of the screen as [r, g, b].
+    async pixel(x, y) {
+      const { stdout } = await run("import", ["-window", "root", "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"], env);
+      return stdout.match(/\((\d+),(\d+),(\d+)/).slice(1, 4).map(Number);
+    },
     async stop() {
       const ended = (child) => child.exitCode !== null || child.signalCode !== null;
       for (const child of children.reverse()) {

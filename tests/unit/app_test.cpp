@@ -6,6 +6,7 @@
 #include "assistant/incoming.hpp"
 #include "fixture.hpp"
 #include "lib/app.hpp"
+#include "lib/tray_menu.hpp"
 
 TEST(App, SetupCreatesMainAndQuickHidden) {
     fake::fresh();
@@ -35,18 +36,23 @@ TEST(App, SetupPlacesTheMascotWatchesItAndBuildsTheTray) {
 TEST(App, ShortcutsFallBackWhenAltSpaceIsTaken) {
     using shortcuts::alt, shortcuts::shift;
     const shortcuts::Combo x{alt | shift, "x"}, space{alt, "space"}, shifted{alt | shift, "space"};
+    // The tray items name the combination in effect, and none they could not have.
     struct Case {
         std::vector<shortcuts::Combo> taken, grabbed;
+        std::string quick, grab;
     } cases[] = {
-        {{}, {x, space}},
-        {{space}, {x, shifted}},
-        {{x, space, shifted}, {}},
+        {{}, {x, space}, "Быстрый вопрос · Alt + Space", "Текст из приложения · Alt + Shift + X"},
+        {{space}, {x, shifted}, "Быстрый вопрос · Alt + Shift + Space", "Текст из приложения · Alt + Shift + X"},
+        {{x, space, shifted}, {}, "Быстрый вопрос", "Текст из приложения"},
     };
     for (const auto& c : cases) {
         fake::fresh();
         fake::desktop().taken = c.taken;
+        ASSERT_TRUE(app::build_tray());
         app::register_shortcuts();
         EXPECT_EQ(fake::desktop().grabbed, c.grabbed);
+        EXPECT_EQ(fake::item("quick")->text, c.quick);
+        EXPECT_EQ(fake::item("grab")->text, c.grab);
     }
 }
 

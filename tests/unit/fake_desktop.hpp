@@ -13,6 +13,8 @@ namespace fake {
 struct Desktop {
     // tray
     bool tray_fails = false;
+    bool no_tray_host = false;
+    int popups = 0;  // the menu opened at the pointer
     std::string tooltip;
     std::vector<tray::Item> menu;  // check marks live here
     tray::Clicked clicked;

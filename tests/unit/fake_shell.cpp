@@ -27,6 +27,7 @@ void reset() {
     s.primary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     s.exit_status = -1;
     s.moved.clear();
+    s.timers.clear();
     s.cookies.reset();
     s.cookie_reads.clear();
 }
@@ -175,6 +176,10 @@ std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_v
     return s.cookies;
 }
 void post_main(std::function<void()> work) { work(); }
+void after(unsigned milliseconds, std::function<void()> work) {
+    std::lock_guard l(state().lock);
+    state().timers.emplace_back(milliseconds, std::move(work));
+}
 bool on_main_thread() { return true; }
 void exit_app(int status) {
     std::lock_guard l(state().lock);

@@ -33,6 +33,7 @@ struct State {
     std::map<std::string, std::string> undeliverable;          // label: the error its scripts get
     int exit_status = -1;
     std::map<std::string, std::function<void(int, int)>> moved;  // move subscribers by label
+    std::vector<std::pair<unsigned, std::function<void()>>> timers;  // delay, work: run by the test
     // The cookie store: what `cookies` answers for any address (nothing: unreadable).
     std::optional<std::vector<shell::Cookie>> cookies;
     std::vector<std::string> cookie_reads;  // the addresses asked for

@@ -22,4 +22,12 @@ void set_checked(std::string_view id, bool on) {
     if (auto* i = fake::find_in(fake::desktop().menu, id)) i->checked = on;
 }
 
+void set_text(std::string_view id, std::string_view text) {
+    if (auto* i = fake::find_in(fake::desktop().menu, id)) i->text = text;
+}
+
+bool host_present() { return !fake::desktop().no_tray_host; }
+
+void popup() { ++fake::desktop().popups; }
+
 }  // namespace tray

@@ -92,6 +92,37 @@ TEST(Mascot, MovesAreHandledAtMostOncePer15Milliseconds) {
     EXPECT_EQ(fake::scripts_in("mascot").size(), 5u);
 }
 
+// The last move of a burst is handled once the interval has passed; one overtaken by a later
+// handled move is not.
+TEST(Mascot, TheLastDroppedMoveIsHandledLater) {
+    struct Case {
+        std::vector<std::pair<int, std::uint64_t>> moves;  // x, t
+        std::vector<std::string> reported_x;
+    };
+    const Case cases[] = {
+        {{{100, 16}, {110, 20}, {120, 25}}, {"100", "120"}},
+        {{{100, 16}, {110, 20}, {130, 40}}, {"100", "130"}},
+    };
+    for (const Case& c : cases) {
+        fake::fresh();
+        fake::windows({"mascot", "quick"}, {"mascot", "quick"});
+        app::attach_move_handler();
+        for (auto [x, t] : c.moves) app::mascot_moved(x, 0, t);
+        auto timers = std::exchange(fake::state().timers, {});
+        ASSERT_EQ(timers.size(), 1u);
+        EXPECT_GT(timers[0].first, 15u);
+        timers[0].second();
+        std::vector<std::string> xs;
+        for (auto& s : fake::scripts_in("mascot")) {
+            size_t a = s.find('(') + 1;
+            xs.push_back(s.substr(a, s.find(',') - a));
+        }
+        EXPECT_EQ(xs, c.reported_x);
+        EXPECT_EQ(fake::logged_with("position quick").size(), c.reported_x.size());
+        EXPECT_TRUE(fake::state().timers.empty());
+    }
+}
+
 TEST(Mascot, PetActionActsOnlyForTheMascot) {
     struct Case {
         const char* caller;
