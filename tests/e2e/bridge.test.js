@@ -54,8 +54,10 @@ test("the bridge refuses malformed messages and keeps answering", async (t) => {
     assert.equal(await inspect.eval("quick", "return irtaBridge.invoke('incoming')"), null, `${why}: the next good call`);
   };
 
-  await t.test("from a frame of another origin inside the panel page", async () => {
-    await inspect.eval("quick", `
+  await t.test("from a frame of another origin inside an allowed page", async () => {
+    // The panel's own policy admits no frames of other origins; the local chat page does.
+    await irta.loaded("main");
+    await inspect.eval("main", `
       window.__frame = document.createElement("iframe");
       const ready = new Promise((r) => addEventListener("message", (e) => e.data && e.data.ready && r(), { once: true }));
       __frame.src = ${JSON.stringify(frames.origin + "/frame.html")};
@@ -68,7 +70,7 @@ test("the bridge refuses malformed messages and keeps answering", async (t) => {
       { kind: "invoke", token: "guess", name: "incoming" },
     ];
     for (const m of messages) {
-      const outcome = await inspect.eval("quick", `
+      const outcome = await inspect.eval("main", `
         const got = new Promise((r) => addEventListener("message", (e) => e.data && e.data.outcome && r(e.data.outcome), { once: true }));
         __frame.contentWindow.postMessage(${JSON.stringify(JSON.stringify(m))}, "*");
         return await got;`);
@@ -76,7 +78,7 @@ test("the bridge refuses malformed messages and keeps answering", async (t) => {
       assert.equal(outcome, "refused Недоступно", JSON.stringify(m));
       await stillAnswers(JSON.stringify(m));
     }
-    await inspect.eval("quick", "__frame.remove()");
+    await inspect.eval("main", "__frame.remove()");
   });
 
   await t.test("from the page itself", async () => {
