@@ -24,9 +24,10 @@ test: test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tests/run.sh $(BUILD)
 
-# Screenshots of the mascot page in the real host under Xvfb, in three looks.
+# Screenshots in the real host under Xvfb: the mascot in its looks, the quick panel light and dark.
 shots: test-deps build
 	@node tools/shots.js $(BUILD) out/shots
+	@node tools/quick_shots.js $(BUILD) out/shots
 
 bench: build
 	@bench/run.sh $(BUILD)

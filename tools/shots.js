@@ -12,6 +12,7 @@ const build = path.resolve(root, process.argv[2] || "build");
 const out = path.resolve(root, process.argv[3] || "out/shots");
 process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
+const { backdropScript } = require("./backdrop");
 
 const looks = {
   flat: [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0],
@@ -47,22 +48,6 @@ const showLook = (look, { lose = false } = {}) => `
   return canvas ? canvas.style.display : "no canvas"`;
 const backdrops = { light: "#dfe6ee", dark: "#1f2430" };
 
-// A plain desktop-type window behind everything, in one colour.
-const backdropScript = `
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk, Gdk
-w = Gtk.Window()
-w.set_type_hint(Gdk.WindowTypeHint.DESKTOP)
-w.set_decorated(False)
-css = Gtk.CssProvider()
-css.load_from_data(("window { background: %s; }" % sys.argv[1]).encode())
-Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, Gtk.STYLE_PROVIDER_PRIORITY_USER)
-w.move(0, 0)
-w.resize(int(sys.argv[2]), int(sys.argv[3]))
-w.show_all()
-Gtk.main()
-`;
 
 async function main() {
   fs.mkdirSync(out, { recursive: true });

@@ -80,6 +80,10 @@ function plushShade() {
   };
 }
 
-const out = path.join(__dirname, "..", "desktop");
-fs.writeFileSync(path.join(out, "glass.png"), image(350, glass));
-fs.writeFileSync(path.join(out, "plush.png"), image(175, plushShade()));
+if (require.main === module) {
+  const out = path.join(__dirname, "..", "desktop");
+  fs.writeFileSync(path.join(out, "glass.png"), image(350, glass));
+  fs.writeFileSync(path.join(out, "plush.png"), image(175, plushShade()));
+}
+
+module.exports = { png };

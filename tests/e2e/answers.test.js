@@ -4,7 +4,7 @@ const assert = require("node:assert/strict");
 const { startDesktop, startIrta, until } = require("../support/desktop");
 const { audit } = require("../dom/fixtures/hostile");
 
-// The rendering scripts as a page loads them, added to the quick panel's page from the embedded files.
+// The rendering scripts as a page loads them, added to the local client page from the embedded files.
 const LOAD = `
   const link = document.createElement("link");
   link.rel = "stylesheet";
@@ -26,17 +26,18 @@ test("in the host's web view hostile answers run nothing and the preview runs sc
   const irta = await startIrta(desktop);
   t.after(() => irta.stop());
   // The window starts on a blank document; wait for its own page.
-  await until(() => irta.inspect.eval("quick", "return location.pathname === '/quick.html' && document.readyState === 'complete'"),
-    { what: "quick page" });
-  assert.equal(await irta.inspect.eval("quick", LOAD), "function");
+  // The local client page: the quick panel's own policy would not let the preview's scripts run at all.
+  await until(() => irta.inspect.eval("main", "return location.pathname === '/client/app.html' && document.readyState === 'complete'"),
+    { what: "local client page" });
+  assert.equal(await irta.inspect.eval("main", LOAD), "function");
 
-  const found = await irta.inspect.eval("quick", `return await ${audit()};`);
+  const found = await irta.inspect.eval("main", `return await ${audit()};`);
   assert.deepEqual(found.hits, []);
   assert.deepEqual(found.bad, []);
   assert.ok(found.frames >= 1);
 
   // One markup answer; its frame reports through messages, which only a running script can send.
-  const preview = await irta.inspect.eval("quick", `
+  const preview = await irta.inspect.eval("main", `
     document.body.replaceChildren();
     window.__hits = [];
     const answer = document.createElement("div");
@@ -61,5 +62,5 @@ test("in the host's web view hostile answers run nothing and the preview runs sc
   assert.deepEqual(preview.off, []);
   assert.deepEqual(preview.on, ["frame:handler", "frame:inline"]);
   assert.equal(preview.sandbox, "allow-scripts");
-  assert.equal(preview.address, "irta://localhost/quick.html");
+  assert.equal(preview.address, "irta://localhost/client/app.html");
 });

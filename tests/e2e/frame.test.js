@@ -80,7 +80,8 @@ test("host frame", async (t) => {
   });
 
   await t.test("a frame of another origin inside a local page cannot use the bridge", async () => {
-    const r = await inspect.eval("quick", `
+    // The chat window's local page: the quick panel's own policy does not even load such a frame.
+    const r = await inspect.eval("main", `
       const got = new Promise((resolve) => addEventListener("message", (e) => e.data && e.data.frame && resolve(e.data.frame)));
       const f = document.createElement("iframe");
       f.src = "http://localhost:${service.port}/frame.html";

@@ -21,7 +21,8 @@ async function countImports(irta) {
 test("a first launch's file waits for the panel; a second launch hands over only its first file", async (t) => {
   const desktop = await startDesktop();
   t.after(() => desktop.stop());
-  const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 1, 2, 250, 251]);
+  // A real 1 × 1 PNG: the panel page decodes what it imports.
+  const picture = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC", "base64");
   const first = path.join(desktop.home, "Снимок экрана.png");
   fs.writeFileSync(first, picture);
   fs.writeFileSync(path.join(desktop.home, "a.txt"), "первый");
@@ -31,7 +32,10 @@ test("a first launch's file waits for the panel; a second launch hands over only
   t.after(() => irta.stop());
   await ready(irta);
   assert.equal((await irta.inspect.window("quick")).visible, true);
-  const pair = await incoming(irta);
+  // The panel page imports the waiting file at start and attaches it, byte for byte.
+  const pair = await until(() => irta.inspect.eval("quick", `if (!window.originalIrta) return null;
+    const bytes = new Uint8Array(await originalIrta.arrayBuffer());
+    return [originalIrta.name, btoa(String.fromCharCode(...bytes))];`), { what: "file imported by the page" });
   assert.equal(pair[0], "Снимок экрана.png");
   assert.deepEqual(Buffer.from(pair[1], "base64"), picture);
   assert.equal(await incoming(irta), null);

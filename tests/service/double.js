@@ -129,8 +129,9 @@ const actions = {
       case "clear": a.memory = []; return items();
       case "lookup": {
         const q = String(b.query ?? b.text ?? "");
-        if (service.lookupRows === 0 || !q) return { rows: [] };
-        return { rows: [1, 2, 3].slice(0, service.lookupRows).map((n) => ({
+        const source = b.site ? `Поиск · ${b.site}` : "Поиск Ирты";
+        if (service.lookupRows === 0 || !q) return { source, rows: [] };
+        return { source, rows: [1, 2, 3].slice(0, service.lookupRows).map((n) => ({
           title: `${q} — источник ${n}`, url: `https://example.test/${n}?q=${encodeURIComponent(q)}`, snippet: `Сведения ${n} о «${q}».` })) };
       }
       case "queue": {

@@ -13,7 +13,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A wait that does not keep the test process alive by itself.
 const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
-async function until(check, { timeout = 10000, every = 50, what = "condition" } = {}) {
+// The default allows for a loaded machine: the quick panel page alone can take several seconds to load there.
+async function until(check, { timeout = 30000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {

@@ -1,0 +1,1 @@
+// Tasks from other devices and the shared folder (not built yet).

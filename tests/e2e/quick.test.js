@@ -1,0 +1,103 @@
+// The quick panel in the real host, driven as a user does: the shortcut, typing a question answered
+// by the service double through the chat window, the selection shortcut, a photo handed over by
+// the file manager, and the hand-over to the chat window.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { launch, ready } = require("./tools/pages");
+const { startDesktop, until, executable } = require("../support/desktop");
+const service = require("../service/double");
+const { png } = require("../../tools/textures");
+
+// A small real PNG: a gradient.
+function gradient(width, height) {
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; i++) rgba.set([((i % width) * 255) / width, (Math.floor(i / width) * 255) / height, 200, 255], i * 4);
+  return png(width, height, rgba);
+}
+
+test("the quick panel end to end", async (t) => {
+  const cloud = await service.start();
+  t.after(() => cloud.stop());
+  // No window manager: it would keep Alt+Space for its own menu.
+  const desktop = await startDesktop({ windowManager: false });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop, { env: cloud.env });
+  t.after(() => irta.stop());
+  const { inspect } = irta;
+  await ready(irta, "quick");
+  await inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
+  await until(async () => (await inspect.window("main")).address === `${cloud.origin}/app.html`, { what: "signed in" });
+
+  const quick = (script) => inspect.eval("quick", script);
+  const panel = () => inspect.window("quick");
+
+  await t.test("Alt+Space opens the bar focused; a typed question gets the double's answer drawn", async () => {
+    await desktop.xdotool("key", "alt+space");
+    await until(async () => {
+      const p = await panel();
+      return p.visible && p.focused && (await quick("return document.activeElement.id === 'ask' && document.hasFocus()"));
+    }, { what: "bar open with the field focused" });
+    const bar = await panel();
+    assert.equal(bar.height, 68);
+    assert.equal(await quick("return document.body.classList.contains('compact')"), true);
+
+    await desktop.xdotool("type", "--delay", "20", "How many planets?");
+    await until(async () => (await quick("return byId('ask').value")) === "How many planets?", { what: "typed text" });
+    await desktop.xdotool("key", "Return");
+    const answer = await until(async () => {
+      const text = (await quick("return byId('answer').innerText")).trim();
+      return text.includes("Ответ модели") && text;
+    }, { what: "answer drawn", timeout: 15000 });
+    assert.equal(answer, "Ответ модели 0 (slot-00), режим auto, история 0, без изображения: How many planets?");
+    await until(async () => (await panel()).height === 410, { what: "panel grown" });
+    assert.equal(cloud.calls("chat").length, 1);
+    assert.equal(cloud.calls("chat")[0].account, "alice");
+  });
+
+  await t.test("Alt+Shift+X with a selection fills the field", async () => {
+    const file = path.join(desktop.dir, "selection.txt");
+    fs.writeFileSync(file, "  Текст из другого приложения\n");
+    const owner = desktop.spawn("/usr/bin/python3", [path.join(__dirname, "tools/primary.py"), file], {}, { stdio: ["ignore", "pipe", "ignore"] });
+    t.after(() => { try { process.kill(owner.pid); } catch {} });
+    await new Promise((resolve) => owner.stdout.once("data", resolve));
+    await desktop.xdotool("key", "alt+shift+x");
+    await until(async () => (await quick("return byId('ask').value")) === "Текст из другого приложения", { what: "field filled" });
+    assert.equal(await quick("return byId('state').textContent"), "Выбери действие");
+    assert.equal(await quick("return document.body.classList.contains('tools')"), true);
+    await quick("byId('ask').value = ''; return 1");
+  });
+
+  await t.test("a photo handed over by the file manager becomes the snapshot", async () => {
+    const photo = path.join(desktop.dir, "Фото.png");
+    fs.writeFileSync(photo, gradient(96, 64));
+    // "Open with" from a file manager starts a second copy, which hands the file to the running one.
+    const second = desktop.spawn(executable, [photo], cloud.env, { stdio: "ignore" });
+    await new Promise((resolve) => second.once("exit", resolve));
+    await until(async () => quick("return pic.startsWith('data:image/jpeg;base64,')"), { what: "snapshot" });
+    assert.equal(await quick("return originalIrta && originalIrta.name"), "Фото.png");
+    assert.equal(await quick("return !byId('preview').hidden"), true);
+    assert.match(await quick("return byId('answer').innerText"), /^Изображение прикреплено/);
+    await quick("clearSnapshot(); return 1");
+  });
+
+  await t.test("'Открыть в приложении' shows the chat window and writes the hand-over keys in its storage", async () => {
+    // The chat client takes the rows over; here its hook only has to exist.
+    await inspect.eval("main", "window.openMiniThread = () => { window.__opened = (window.__opened || 0) + 1; }; return 1");
+    assert.equal((await inspect.window("main")).visible, false);
+    await quick("byId('ask').value = 'черновик'; byId('expand').click(); return 1");
+    await until(async () => (await inspect.window("main")).visible && !(await panel()).visible, { what: "chat shown, panel hidden" });
+    const stored = await inspect.eval("main", `
+      const keys = Object.keys(localStorage).filter((k) => k.startsWith("irta:"));
+      return { keys, expand: JSON.parse(localStorage.getItem("irta:expand:acc-alice")), opened: window.__opened };`);
+    const id = stored.expand.id;
+    assert.deepEqual(stored.keys.sort(), [`irta:expand:acc-alice`, `irta:handoff:acc-alice:${id}`]);
+    assert.equal(stored.expand.draft, "черновик");
+    assert.equal(stored.opened, 1);
+    const rows = JSON.parse(await inspect.eval("main", `return localStorage.getItem("irta:handoff:acc-alice:${id}")`));
+    assert.equal(rows.length, 1);
+    assert.equal(rows[0][0], "How many planets?");
+    assert.equal(rows[0][6], id);
+  });
+});
