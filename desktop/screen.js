@@ -5,7 +5,8 @@
 let screen14 = false;
 let job14 = null;
 
-const approval = (() => {
+// Built only in a page: the step check below is also loaded without a DOM.
+const approval = typeof document === "undefined" ? null : (() => {
   const dialog = document.createElement("dialog");
   dialog.id = "prompt14";
   dialog.setAttribute("aria-labelledby", "promptTitle14");
@@ -95,7 +96,10 @@ function approval14(message, confirm, image, title) {
 // Cancels an open question and a running screen task.
 function cancel14() {
   approval.finish("no");
-  if (job14) job14.cancel = true;
+  if (job14) {
+    job14.cancel = true;
+    job14.wake();
+  }
 }
 
 // Escape goes here before any other handler; true when it had something to cancel.
@@ -103,4 +107,60 @@ function escape14() {
   if (!approval.open() && !job14) return false;
   cancel14();
   return true;
+}
+
+// ---- the step answer ----
+
+const STEP14 = {
+  unclear: "Не удалось определить следующий шаг.",
+  manual: "Шаг требует ручной проверки.",
+  actions: ["click", "scroll", "type", "wait", "done", "stop"],
+  reasonLimit: 400,
+  typeLimit: 240,
+};
+
+// Typed text goes to the host as synthetic keys: no control characters (C0, DEL, C1), at most
+// 240 characters counted as code points, as the host counts them.
+function typeable14(text) {
+  if (typeof text !== "string" || !text) return false;
+  const chars = [...text];
+  return chars.length <= STEP14.typeLimit && chars.every((c) => {
+    const n = c.codePointAt(0);
+    return n >= 0x20 && !(n >= 0x7f && n <= 0x9f);
+  });
+}
+
+const inside14 = (v) => typeof v === "number" && Number.isFinite(v) && v > 0 && v < 1;
+
+// Checks the model's answer for one screen step. Returns {action, reason, x, y, direction, text};
+// throws the text to stop the task with.
+function step14(answer) {
+  const unclear = () => new Error(STEP14.unclear);
+  if (typeof answer !== "string") throw unclear();
+  let value;
+  try {
+    value = JSON.parse(answer.replace(/```(?:json)?/gi, "").trim());
+  } catch {
+    throw unclear();
+  }
+  if (!value || typeof value !== "object" || Array.isArray(value)) throw unclear();
+  const { action, reason } = value;
+  if (!STEP14.actions.includes(action)) throw unclear();
+  if (typeof reason !== "string" || !reason.trim() || [...reason].length > STEP14.reasonLimit) throw unclear();
+  const step = { action, reason: reason.trim() };
+  if (action === "done" || action === "stop") return step;
+  const manual = () => new Error(STEP14.manual);
+  if (value.risk !== "normal") throw manual();
+  if (action === "click") {
+    if (!inside14(value.x) || !inside14(value.y)) throw manual();
+    step.x = value.x;
+    step.y = value.y;
+  } else if (action === "scroll") {
+    if (value.direction !== "up" && value.direction !== "down") throw manual();
+    step.direction = value.direction;
+  } else if (action === "type") {
+    if (!typeable14(value.text)) throw manual();
+    step.text = value.text;
+  }
+  return step;
 }
