@@ -71,3 +71,31 @@ test("step14 stops on anything else, with the text for what is wrong", () => {
   // Only a text answer is read: an object is not taken for a step.
   assert.throws(() => page(`step14({ action: "done", reason: "x" })`), (e) => e.message === unclear);
 });
+
+test("differs14 forgives a small change away from the target and stops on a real one", () => {
+  const page = load();
+  // A 256 × 160 grid; `patch` paints a w × h block at (x, y) in the second capture.
+  page(`
+    var W = 256, H = 160;
+    function grid(patches = [], shift = 0) {
+      const d = new Uint8ClampedArray(W * H * 4).fill(200);
+      for (let i = 0; i < d.length; i++) d[i] = Math.min(255, d[i] + shift);
+      for (const [x0, y0, w, h] of patches)
+        for (let y = y0; y < y0 + h; y++) for (let x = x0; x < x0 + w; x++) d[(y * W + x) * 4] = 20;
+      return d;
+    }`);
+  const cases = [
+    // second capture, point, differs
+    ["grid([], 30)", null, false],                   // noise under the level everywhere
+    ["grid([[240, 150, 8, 3]])", null, false],       // a panel clock
+    ["grid([[100, 60, 1, 8]])", "{x: 0.4, y: 0.4}", false],  // a caret beside the target
+    ["grid([[0, 0, 40, 40]])", null, true],          // a window raised in a corner
+    ["grid([[98, 60, 6, 6]])", "{x: 0.4, y: 0.4}", true],    // a menu opened over the target
+    ["grid([[10, 10, 6, 6]])", "{x: 0.4, y: 0.4}", false],   // the same far from it
+    ["grid([[98, 60, 6, 6]])", null, false],         // no target: only the share counts
+    ["grid().subarray(4)", null, true],              // not the same grid
+  ];
+  for (const [second, point, expected] of cases) {
+    assert.equal(page(`differs14(grid(), ${second}, W, H, ${point})`), expected, second);
+  }
+});
