@@ -198,3 +198,42 @@ test("cancelling at any await stops the task before anything more is done", asyn
   }
   await context.close();
 });
+
+test("an offered task goes into the field only when the panel is free, and picks screen-task mode", async () => {
+  const { context, page } = await taskPage();
+  const busyText = "Заверши текущий вопрос и повтори запрос";
+  const offer = (goal, setup) => page.evaluate(({ goal, setup }) => {
+    editMode = "ask";
+    setScreen14(false);
+    field.value = "";
+    pic = "";
+    busy = false;
+    byId("state").textContent = "";
+    if (setup === "busy") busy = true;
+    if (setup === "typing") field.value = "черновик";
+    if (setup === "snapshot") pic = "data:image/jpeg;base64,AA==";
+    if (setup === "dialog") approval14("Вопрос?");
+    offer57(goal);
+    const r = { field: field.value, status: byId("state").textContent, mode: editMode, screen: screen14, focused: document.activeElement === field };
+    cancel14();
+    busy = false;
+    return r;
+  }, { goal, setup });
+  const goal = "Отметь «все» письма \\ прочитанными\nв почте";
+  const cases = [
+    // setup, goal, field after, status, mode, screen-task mode
+    ["busy", goal, "", busyText, "ask", false],
+    ["typing", goal, "черновик", busyText, "ask", false],
+    ["snapshot", goal, "", busyText, "ask", false],
+    ["dialog", goal, "", busyText, "ask", false],
+    [null, goal, goal, "Проверь задачу и нажми Enter", "confirm", true],
+    [null, "Открой Telegram", "Открой Telegram", "Проверь задачу и нажми Enter", "confirm", false],
+    [null, "новая вкладка", "новая вкладка", "Проверь задачу и нажми Enter", "confirm", false],
+  ];
+  for (const [setup, g, fieldAfter, status, mode, screen] of cases) {
+    const r = await offer(g, setup);
+    assert.deepEqual([r.field, r.status, r.mode, r.screen], [fieldAfter, status, mode, screen], `${setup} ${g}`);
+    if (!setup) assert.equal(r.focused, true);
+  }
+  await context.close();
+});
