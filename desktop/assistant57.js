@@ -1,5 +1,5 @@
-// Tasks that reach the panel from elsewhere: a task typed in the chat window and offered here.
-// Tasks from other devices and the shared folder are not built yet.
+// Tasks that reach the panel from elsewhere: tasks from other devices of the account, and a task
+// typed in the chat window and offered here. The shared folder is not built yet.
 
 // A dialog of the page is open: the approval or the pick-one menu.
 const dialogOpen57 = () => (typeof approval !== "undefined" && approval?.open()) || !!byId("choices")?.open;
@@ -23,3 +23,105 @@ function offer57(goal) {
   setStatus("Проверь задачу и нажми Enter");
   field.focus();
 }
+
+// ---- tasks from other devices ----
+
+let receiving57 = "";    // the account code tasks are accepted for, or empty
+let checking57 = false;  // a turn of the loop is running
+
+const REMOTE57 = {
+  every: 15000,
+  signIn: "Сначала войди в облачный чат.",
+  arrived: "С другого устройства поступило поручение. Результат будет виден на устройствах аккаунта.",
+  refused: "Отклонено на ПК",
+  failed: "Не удалось выполнить на ПК",
+  kept: "Результат остался на ПК",
+  sent: "Ответ передан",
+};
+
+// The panel is free for a task from elsewhere: nothing runs, no dialog, no draft, no snapshot, no menu.
+const free57 = () => !busy && !job14 && !dialogOpen57() && !field.value.trim() && !pic && !menuOn;
+
+async function toggleReceiving57() {
+  if (receiving57) {
+    receiving57 = "";
+    return;
+  }
+  try {
+    const state = await account();
+    if (typeof state?.code !== "string" || !state.code || state.code === "device18") throw new Error(REMOTE57.signIn);
+    receiving57 = state.code;
+  } catch (e) {
+    result(errorText(e), { plain: true });
+  }
+}
+
+// What a task from elsewhere does here: a file search, opening one application, or a screen task.
+async function carry57(goal) {
+  const request = parse12(goal);
+  if (request && (request.op === "find" || request.apps)) {
+    controlHold(true);
+    try {
+      const paths = await window.irtaBridge.invoke("locate", { query: request.query, apps: !!request.apps });
+      const list = Array.isArray(paths) ? paths.filter((p) => typeof p === "string") : [];
+      if (request.op === "find") return list.length ? list.slice(0, 10).map(baseName).join("\n") : "Файлы не найдены";
+      if (list.length !== 1) return "Уточни название приложения";
+      controlHold(false);
+      if ((await approval14(`Открыть ${list[0]}?`, "Открыть")) !== "yes") return REMOTE57.refused;
+      controlHold(true);
+      await window.irtaBridge.invoke("operate", { path: list[0], op: "open", old: "", new: "" });
+      return "Приложение открыто";
+    } finally {
+      controlHold(false);
+    }
+  }
+  setScreen14(true);
+  await run14(goal);
+  return answerBox.textContent.trim().slice(0, 1500) || "Проверь экран компьютера";
+}
+
+// One turn of the loop; every await is followed by the idle check again.
+async function remote57() {
+  if (!receiving57 || checking57 || !free57()) return;
+  const code = receiving57;
+  const still = () => receiving57 === code && free57();
+  checking57 = true;
+  try {
+    const state = await api("state", { visionCheck: false });
+    if (state?.code !== code) {
+      receiving57 = "";
+      return;
+    }
+    const reply = await api("memory", { action: "next" });
+    const jobs = Array.isArray(reply?.jobs) ? reply.jobs : [];
+    const job = jobs.filter((j) => j && typeof j === "object" && !j.file59 && typeof j.id === "string" && j.id &&
+      typeof j.goal === "string" && j.goal.trim()).at(-1);
+    if (!job || !still()) return;
+    mood("remote57");
+    const answer = await approval14(`${REMOTE57.arrived}\n\n${job.goal}`, "Принять", null, "Поручение");
+    if (!still()) return;
+    const claim = await api("memory", { action: "claim", id: job.id });
+    const token = typeof claim?.token === "string" ? claim.token : "";
+    let text = REMOTE57.refused;
+    if (answer === "yes") {
+      const mode = editMode;
+      if (editMode !== "allow") editMode = "confirm";
+      try {
+        text = await carry57(job.goal);
+      } catch {
+        text = REMOTE57.failed;
+      } finally {
+        editMode = mode;
+      }
+    }
+    if ((await approval14(`Вернуть на устройство?\n${text}`, "Вернуть")) !== "yes") text = REMOTE57.kept;
+    await api("memory", { action: "finish", id: job.id, token, text });
+    setStatus(REMOTE57.sent);
+  } catch (e) {
+    setStatus(errorText(e));
+  } finally {
+    checking57 = false;
+  }
+}
+
+setInterval(remote57, REMOTE57.every);

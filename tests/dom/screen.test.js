@@ -237,3 +237,81 @@ test("an offered task goes into the field only when the panel is free, and picks
   }
   await context.close();
 });
+
+test("a task from another device: claimed only once the panel is free, run, and answered", async () => {
+  const { context, page } = await taskPage();
+  await page.evaluate(() => {
+    const plain = window.api;
+    window.api = async (action, data) => {
+      if (action !== "memory") return plain(action, data);
+      window.__api.push([action, data]);
+      if (data.action === "next") return { jobs: window.__jobs };
+      if (data.action === "claim") return { token: "t-" + data.id };
+      return { ok: true };
+    };
+    window.__answers.locate = ["/home/u/Документы/Отчёт.pdf", "/home/u/Отчёт 2.odt"];
+  });
+  // One turn: `setup` runs first; dialogs get `replies` in turn (then "yes").
+  async function turn({ jobs, setup = null, replies = [] }) {
+    await page.evaluate(({ jobs, setup }) => {
+      window.__jobs = jobs;
+      window.__api = [];
+      window.__plan = [JSON.stringify({ action: "done", reason: "Вкладки закрыты" })];
+      window.__shots = ["base"];
+      editMode = "ask";
+      field.value = setup === "typing" ? "пишу" : "";
+      receiving57 = "u1";
+    }, { jobs, setup });
+    const asked = [];
+    let finished = false;
+    const run = page.evaluate(() => remote57()).then(() => { finished = true; });
+    while (!finished) {
+      const text = await page.evaluate(() => (byId("prompt14").open ? byId("promptText14").textContent : null));
+      if (text !== null) {
+        asked.push(text);
+        await page.click(replies.shift() === "no" ? "#prompt14 .cancel" : "#prompt14 .confirm");
+      }
+      await page.waitForTimeout(15);
+    }
+    await run;
+    return page.evaluate((asked) => ({
+      asked,
+      memory: window.__api.filter(([a]) => a === "memory").map(([, d]) => d),
+      status: byId("state").textContent,
+      mode: editMode,
+    }), asked);
+  }
+  const find = { id: "j1", goal: "Найди файл Отчёт" };
+  const folder = { id: "j0", goal: "Отчёт.pdf", file59: true };
+
+  // While the user types nothing is even asked for.
+  const typing = await turn({ jobs: [find], setup: "typing" });
+  assert.deepEqual([typing.memory, typing.asked], [[], []]);
+
+  // A file search lists the names; the folder request is not this loop's.
+  const found = await turn({ jobs: [find, folder] });
+  assert.deepEqual(found.memory.map((m) => m.action), ["next", "claim", "finish"]);
+  assert.deepEqual(found.memory[2], { action: "finish", id: "j1", token: "t-j1", text: "Отчёт.pdf\nОтчёт 2.odt" });
+  assert.equal(found.asked[0], "С другого устройства поступило поручение. Результат будет виден на устройствах аккаунта.\n\nНайди файл Отчёт");
+  assert.deepEqual([found.status, found.mode], ["Ответ передан", "ask"]);
+
+  const cases = [
+    // replies, text finished with
+    [["no"], "Отклонено на ПК"],
+    [["yes", "no"], "Результат остался на ПК"],
+  ];
+  for (const [replies, text] of cases) {
+    const r = await turn({ jobs: [find], replies });
+    assert.deepEqual(r.memory.at(-1), { action: "finish", id: "j1", token: "t-j1", text }, replies.join());
+  }
+  // Anything else runs as a screen task, in "confirm" for its length, and answers with its result.
+  const screen = await turn({ jobs: [{ id: "j3", goal: "Закрой все вкладки" }] });
+  assert.deepEqual(screen.memory.at(-1), { action: "finish", id: "j3", token: "t-j3", text: "Вкладки закрыты" });
+  assert.equal(screen.asked.length, 4);
+  assert.deepEqual([screen.mode, await page.evaluate(() => [busy, screen14])], ["ask", [false, false]]);
+  // Only folder requests, or malformed jobs: nothing is claimed.
+  for (const jobs of [[folder], [{ id: 5, goal: "x" }, { id: "j2", goal: "" }]]) {
+    assert.deepEqual((await turn({ jobs })).memory.map((m) => m.action), ["next"]);
+  }
+  await context.close();
+});
