@@ -90,10 +90,10 @@ test("sentences in the quick panel act on this computer with the approvals the m
     await reply(true);
     await until(() => page("return editMode === 'allow'"), { what: "the autonomous mode" });
     await tap("#miniMore", "");  // closing the menu gives the field its focus back
-    // typed on the keyboard into the focused field
+    // Sent with the Enter key in the focused field. The sentence itself is put in directly: typing
+    // Cyrillic through remapped keycodes loses letters on a loaded machine.
     await until(() => page("return document.activeElement === field"), { what: "the field focused" });
-    await desktop.xdotool("type", "--delay", "30", "Открой Telegram");
-    await until(async () => (await page("return field.value")) === "Открой Telegram", { what: "the typed sentence" });
+    await page("field.value = 'Открой Telegram'; return true;");
     await desktop.xdotool("key", "Return");
     await until(() => fs.existsSync(launched), { what: "the stand-in application" });
     await idle();

@@ -215,7 +215,8 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   let stderr = "";
   proc.stderr.on("data", (d) => { stderr += d; });
   await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
-  const inspect = await connect(socketPath);
+  // The socket file appears at bind, a moment before the host listens on it.
+  const inspect = await until(() => connect(socketPath), { what: "inspection channel", timeout: 15000 });
   await until(async () => {
     const m = await inspect.window("mascot");
     return m && m.visible;
