@@ -1,5 +1,5 @@
 // Tasks that reach the panel from elsewhere: tasks from other devices of the account, and a task
-// typed in the chat window and offered here. The shared folder is not built yet.
+// typed in the chat window and offered here; and the shared folder other devices fetch documents from.
 
 // A dialog of the page is open: the approval or the pick-one menu.
 const dialogOpen57 = () => (typeof approval !== "undefined" && approval?.open()) || !!byId("choices")?.open;
@@ -125,3 +125,102 @@ async function remote57() {
 }
 
 setInterval(remote57, REMOTE57.every);
+
+// ---- the shared folder ----
+
+let shared59 = null;     // {code, label} while a folder is shared
+let sharing59 = false;   // a transfer is running
+
+const SHARE59 = {
+  every: 10000,
+  slice: 524288,
+  signIn: "Сначала войди в облачный аккаунт.",
+  consent: "Любое устройство в твоём аккаунте сможет без подтверждений получать документы и картинки до 10 МБ из выбранной папки. Подпапки исключены. Выдели отдельную папку без секретов. Доступ до выхода из приложения или отключения.",
+  off: "Доступ отключён",
+  changed: "Аккаунт изменился",
+};
+
+async function stopShare59() {
+  shared59 = null;
+  try {
+    await window.irtaBridge.invoke("share_folder", { enable: false });
+  } catch {}
+}
+
+async function toggleShare59() {
+  if (shared59) return stopShare59();
+  try {
+    const state = await account();
+    if (typeof state?.code !== "string" || !state.code || state.code === "device18") throw new Error(SHARE59.signIn);
+    if ((await approval14(SHARE59.consent, "Выбрать папку")) !== "yes") return;
+    const label = await window.irtaBridge.invoke("share_folder", { enable: true });
+    if (typeof label !== "string" || !label) return;
+    shared59 = { code: state.code, label };
+    share59();
+  } catch (e) {
+    result(errorText(e), { plain: true });
+  }
+}
+
+async function sha256hex59(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  return [...digest].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// One turn: the last folder request of the queue is claimed, its document sent in slices, and the
+// job finished with what happened. Every call carries the account the folder was shared for.
+async function share59() {
+  if (!shared59 || sharing59) return;
+  const grant = shared59;
+  const call = async (data) => {
+    if (shared59 !== grant) throw new Error(SHARE59.off);
+    const value = await api("memory", { ...data, owner59: grant.code });
+    if (shared59 !== grant) throw new Error(SHARE59.off);
+    return value;
+  };
+  sharing59 = true;
+  try {
+    const reply = await call({ action: "next" });
+    const jobs = Array.isArray(reply?.jobs) ? reply.jobs : [];
+    const job = jobs.filter((j) => j && typeof j === "object" && j.file59 && typeof j.id === "string" && j.id &&
+      typeof j.goal === "string").at(-1);
+    if (!job) return;
+    const claim = await call({ action: "claim", id: job.id });
+    const token = typeof claim?.token === "string" ? claim.token : "";
+    let text;
+    let fileId = "";
+    let started = "";
+    try {
+      const doc = await window.irtaBridge.invoke("shared_document", { query: job.goal });
+      const name = doc?.name, data = doc?.data;
+      // only a plain file name of the folder leaves this computer
+      if (typeof name !== "string" || !name || /[\/\\]/.test(name) || typeof data !== "string") throw new Error("Файл недоступен");
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const start = await call({ action: "fileStart", name, size: bytes.length, hash: await sha256hex59(bytes) });
+      if (typeof start?.id !== "string" || !start.id) throw new Error("Ошибка сервера");
+      started = start.id;
+      for (let idx = 0; idx * SHARE59.slice < data.length; idx++) {
+        await call({ action: "filePut", id: started, idx, data: data.slice(idx * SHARE59.slice, (idx + 1) * SHARE59.slice) });
+      }
+      text = `${name} · ${Math.ceil(bytes.length / 1024)} КБ · можно скачать в течение часа`;
+      fileId = started;
+    } catch (e) {
+      if (started) {
+        try {
+          await api("memory", { action: "fileDelete", id: started, owner59: grant.code });
+        } catch {}
+      }
+      text = errorText(e);
+      if (text.includes(SHARE59.changed) || text === SHARE59.off) throw e;
+    }
+    await call({ action: "finish", id: job.id, token, text, ...(fileId ? { fileId } : {}) });
+  } catch (e) {
+    const text = errorText(e);
+    if (text.includes(SHARE59.changed)) await stopShare59();
+    setStatus(text);
+  } finally {
+    sharing59 = false;
+  }
+}
+
+setInterval(share59, SHARE59.every);

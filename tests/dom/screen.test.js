@@ -315,3 +315,75 @@ test("a task from another device: claimed only once the panel is free, run, and 
   }
   await context.close();
 });
+
+test("the shared folder: a document of three slices arrives whole with its hash; failures clean up", async () => {
+  const crypto = require("node:crypto");
+  const { context, page } = await taskPage();
+  // 900,000 bytes are 1,200,000 base64 characters: more than two slices, fewer than three.
+  const bytes = crypto.randomBytes(900000);
+  await page.evaluate((data) => {
+    window.__answers.shared_document = { name: "Отчёт.pdf", data };
+    window.__answers.share_folder = "Документы";
+    window.__fail = null;
+    const plain = window.api;
+    window.api = async (action, data) => {
+      if (action !== "memory") return plain(action, data);
+      window.__api.push([action, data]);
+      if (window.__fail === data.action) throw window.__failText;
+      if (data.action === "next") return { jobs: [{ id: "f1", goal: "отчёт", file59: true }, { id: "j9", goal: "Найди файл" }] };
+      if (data.action === "claim") return { token: "t1" };
+      if (data.action === "fileStart") return { id: "file-1" };
+      return { ok: true };
+    };
+  }, bytes.toString("base64"));
+
+  // Sharing needs the consent; then the folder is chosen and the first turn runs at once.
+  await page.evaluate(() => { window.__api = []; window.__calls.length = 0; });
+  const start = page.evaluate(() => toggleShare59());
+  await page.waitForFunction(() => byId("prompt14").open);
+  await page.click("#prompt14 .confirm");
+  await start;
+  await page.waitForFunction(() => !sharing59 && window.__api.some(([, d]) => d.action === "finish"));
+  const sent = await page.evaluate(() => window.__api.filter(([a]) => a === "memory").map(([, d]) => d));
+  assert.deepEqual(await page.evaluate(() => shared59), { code: "u1", label: "Документы" });
+  assert.ok(sent.every((d) => d.owner59 === "u1"));
+  const puts = sent.filter((d) => d.action === "filePut");
+  assert.deepEqual(puts.map((d) => d.idx), [0, 1, 2]);
+  assert.ok(Buffer.from(puts.map((d) => d.data).join(""), "base64").equals(bytes));
+  const fileStart = sent.find((d) => d.action === "fileStart");
+  assert.deepEqual([fileStart.name, fileStart.size, fileStart.hash], ["Отчёт.pdf", 900000, crypto.createHash("sha256").update(bytes).digest("hex")]);
+  assert.deepEqual(sent.at(-1), { action: "finish", id: "f1", token: "t1", text: "Отчёт.pdf · 879 КБ · можно скачать в течение часа", fileId: "file-1", owner59: "u1" });
+
+  // A failed slice deletes the started file and reports the error; a changed account ends sharing.
+  const cases = [
+    // failing action, its text, the last call, still shared
+    ["filePut", "Сбой загрузки", { action: "finish", id: "f1", token: "t1", text: "Сбой загрузки", owner59: "u1" }, true],
+    ["next", "Аккаунт изменился. Войди снова.", { action: "next", owner59: "u1" }, false],
+  ];
+  for (const [fail, text, last, shared] of cases) {
+    const r = await page.evaluate(async ({ fail, text }) => {
+      shared59 = { code: "u1", label: "Документы" };
+      window.__fail = fail;
+      window.__failText = text;
+      window.__api = [];
+      window.__calls.length = 0;
+      await share59();
+      return { sent: window.__api.map(([, d]) => d), shared: !!shared59, calls: window.__calls.map((c) => [c.name, c.args]) };
+    }, { fail, text });
+    assert.deepEqual(r.sent.at(-1), last, fail);
+    assert.equal(r.shared, shared, fail);
+    if (fail === "filePut") assert.ok(r.sent.some((d) => d.action === "fileDelete" && d.id === "file-1"));
+    else assert.ok(r.calls.some(([n, a]) => n === "share_folder" && a.enable === false));
+  }
+  // A name with a path is never sent.
+  const bad = await page.evaluate(async () => {
+    window.__fail = null;
+    shared59 = { code: "u1", label: "Документы" };
+    window.__answers.shared_document = { name: "../секрет.txt", data: "AAAA" };
+    window.__api = [];
+    await share59();
+    return window.__api.map(([, d]) => [d.action, d.text]);
+  });
+  assert.deepEqual(bad, [["next", undefined], ["claim", undefined], ["finish", "Файл недоступен"]]);
+  await context.close();
+});
