@@ -1,10 +1,14 @@
-// A screen task in the real host against the service double's scripted steps: the click lands on
-// a real window, the text arrives in its field, and a window raised between plan and act stops
-// the task before anything is clicked.
+// The quick panel's longer tasks in the real host against the service double: a screen task whose
+// click lands on a real window and whose text arrives in its field, a window raised between plan
+// and act that stops it before anything is clicked, and a document fetched from the shared folder.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { startDesktop, startIrta, until } = require("../support/desktop");
 const { startRecorder, activate } = require("../support/recorder");
+const { choose } = require("../support/chooser");
+const crypto = require("node:crypto");
+const fs = require("node:fs");
+const path = require("node:path");
 const service = require("../service/double");
 
 let cloud, desktop, irta, recorder;
@@ -81,4 +85,29 @@ test("a window raised between plan and act stops the task and clicks nothing", a
 
   assert.equal(r.shown, "Экран изменился. Действие отменено, чтобы не попасть в другое окно.");
   assert.equal(recorder.clicks().length, before);
+});
+
+test("a document asked for from another device arrives at the service whole, in three slices, with its hash", async () => {
+  const folder = path.join(desktop.home, "phone-share");
+  fs.mkdirSync(folder);
+  const bytes = crypto.randomBytes(900000);  // 1,200,000 base64 characters
+  fs.writeFileSync(path.join(folder, "Отчёт.pdf"), bytes);
+  const alice = cloud.account("alice");
+  alice.jobs.push({ id: "f1", goal: "Отчёт", text: "Отчёт", file59: true, state: "running", started: Date.now() });
+
+  await quick(`window.__shared = toggleShare59(); return true;`);
+  await until(() => quick(`return byId("prompt14").open`), { what: "sharing consent" });
+  await quick(`byId("prompt14").querySelector(".confirm").click(); return true;`);
+  await choose(desktop, folder);
+  await until(() => alice.jobs[0].state === "done", { what: "the file request finished" });
+
+  const job = alice.jobs[0];
+  assert.equal(job.answer, "Отчёт.pdf · 879 КБ · можно скачать в течение часа");
+  const file = alice.files.get(job.fileId);
+  assert.equal(file.pieces.length, 3);
+  assert.ok(Buffer.from(file.pieces.join(""), "base64").equals(bytes));
+  assert.deepEqual([file.name, file.size, file.hash], ["Отчёт.pdf", 900000, crypto.createHash("sha256").update(bytes).digest("hex")]);
+  const calls = cloud.calls("memory").filter((c) => ["claim", "fileStart", "filePut", "finish"].includes(c.json?.action));
+  assert.deepEqual([calls.length, calls.every((c) => c.json.owner59 === "acc-alice")], [6, true]);
+  await quick(`return toggleShare59().then(() => true)`);
 });
