@@ -1,6 +1,7 @@
 // The quick panel's longer tasks in the real host against the service double: a screen task whose
 // click lands on a real window and whose text arrives in its field, a window raised between plan
-// and act that stops it before anything is clicked, and a document fetched from the shared folder.
+// and act that stops it before anything is clicked, a document fetched from the shared folder, and
+// a task from another device that waits for an empty field.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { startDesktop, startIrta, until } = require("../support/desktop");
@@ -110,4 +111,24 @@ test("a document asked for from another device arrives at the service whole, in 
   const calls = cloud.calls("memory").filter((c) => ["claim", "fileStart", "filePut", "finish"].includes(c.json?.action));
   assert.deepEqual([calls.length, calls.every((c) => c.json.owner59 === "acc-alice")], [6, true]);
   await quick(`return toggleShare59().then(() => true)`);
+});
+
+test("a task from another device waits while the field has text, then runs once it is empty", async () => {
+  fs.mkdirSync(path.join(desktop.home, "Documents"), { recursive: true });
+  fs.writeFileSync(path.join(desktop.home, "Documents", "Отчёт за май.txt"), "итоги");
+  const alice = cloud.account("alice");
+  alice.jobs.push({ id: "r1", goal: "Найди файл Отчёт", text: "Найди файл Отчёт", file59: false, state: "running", started: Date.now() });
+  await quick(`return toggleReceiving57().then(() => receiving57)`);
+  await quick(`field.value = "пишу вопрос"; return remote57().then(() => true)`);
+  assert.equal(alice.jobs.at(-1).token, undefined, "claimed while the user was typing");
+
+  await quick(`field.value = ""; window.__turn = remote57(); return true`);
+  for (const button of ["Принять", "Вернуть"]) {
+    await until(() => quick(`return byId("prompt14").open && byId("prompt14").querySelector(".confirm").textContent === ${JSON.stringify(button)}`),
+      { what: button });
+    await quick(`byId("prompt14").querySelector(".confirm").click(); return true`);
+  }
+  await until(() => alice.jobs.at(-1).state === "done", { what: "the task finished" });
+  assert.equal(alice.jobs.at(-1).answer, "Отчёт за май.txt");
+  assert.equal(await quick(`return window.__turn.then(() => byId("state").textContent)`), "Ответ передан");
 });
