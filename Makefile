@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build run test bench shots clean
+.PHONY: all deps build run test bench shots fuzz clean
 
 all: build
 
@@ -24,13 +24,24 @@ test: test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tests/run.sh $(BUILD)
 
-# Screenshots in the real host under Xvfb: the mascot in its looks, the quick panel light and dark.
+# Screenshots in the real host under Xvfb: the mascot in its looks, the studio, the quick panel light and dark.
 shots: test-deps build
 	@node tools/shots.js $(BUILD) out/shots
 	@node tools/quick_shots.js $(BUILD) out/shots
 
 bench: build
 	@bench/run.sh $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each (default 60), instrumented with clang's sanitizers,
+# in its own build folder; not part of `make test`.
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD   ?= build-fuzz
+fuzz:
+	@scripts/deps.sh fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DIRTA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

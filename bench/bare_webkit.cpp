@@ -1,4 +1,4 @@
-// A bare WebKitGTK window for comparison: one transparent view, one tiny page; prints "loaded".
+// A bare WebKitGTK window for comparison: one view, one tiny page with a blue square; prints "loaded".
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
     g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
-    webkit_web_view_load_html(view, "<!doctype html><div id=pet>★</div>", "http://localhost/");
+    webkit_web_view_load_html(view, "<!doctype html><div id=pet style='width:60px;height:60px;margin:22px;background:#318dff'></div>", "http://localhost/");
     gtk_widget_show_all(win);
     gtk_main();
 }

@@ -22,6 +22,7 @@ const { startDesktop, startIrta } = require("../tests/support/desktop");
     times.sort((a, b) => a - b);
     console.log(`capture 1920x1080: median ${times[5].toFixed(1)} ms, worst ${times[9].toFixed(1)} ms beyond the pause;` +
       ` Base64 ${size} characters`);
+    console.log(`@@\tscreen capture 1920x1080, median\t${times[5].toFixed(1)} ms\t`);
     await irta.stop();
   } finally {
     await desktop.stop();

@@ -136,6 +136,7 @@ int main() {
     std::printf("catalog::find: median %.1f ms (%zu results)\n", median(ours), hits);
     std::printf("find:          median %.1f ms\n", median(theirs));
     std::printf("median ratio catalog::find / find: %.2f\n", median(ratios));
+    std::printf("@@\tfile search, catalog::find / find(1)\t%.2f\t\n", median(ratios));
 
     nftw(base.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 32, FTW_DEPTH | FTW_PHYS);
     return 0;

@@ -30,6 +30,7 @@ const runHelper = (desktop, args, env) => new Promise((resolve) => {
         }
         times.sort((a, b) => a - b);
         console.log(`${rows} extra rows, ${mode}: median ${times[1].toFixed(0)} ms (includes the 180 ms settle)`);
+        console.log(`@@\tinterface press, ${rows} extra rows, ${mode}\t${times[1].toFixed(0)} ms\t`);
       }
     }
   } finally {

@@ -71,6 +71,7 @@ const fixture = fs.readFileSync(path.join(__dirname, "../tests/dom/fixtures/answ
     console.log(`answer: ${result.chars} characters, ${result.tables} tables (${result.charts} with charts), ${result.code} code boxes`);
     console.log(`rich68 median of ${result.runs}: ${result.alone.toFixed(1)} ms`);
     console.log(`rich68 + insert + layout median of ${result.runs}: ${result.shown.toFixed(1)} ms`);
+    console.log(`@@\tanswer rendering (rich68 + layout), median\t${result.shown.toFixed(1)} ms\t`);
     const shapes = await page.evaluate((shapes) => Object.entries(shapes).map(([name, text]) => {
       const times = [];
       for (let i = 0; i < 5; i++) {

@@ -55,6 +55,7 @@ function report(where, r) {
   const f = (v) => v.toFixed(2);
   console.log(`${where}: backing ${r.backing} px; moving frame median ${f(r.median)} ms, p95 ${f(r.p95)} ms, mean ${f(r.mean)} ms`);
   console.log(`${where}: at rest ${r.restCalls} calls drew ${r.restDrawn} frames (${r.restCalls - r.restDrawn} skipped), ${f(r.restPerCallUs)} µs per skipped call`);
+  console.log(`@@\t3D frame, ${where}, ${r.backing} px, median\t${f(r.median)} ms\t`);
 }
 
 async function chromium() {

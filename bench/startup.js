@@ -1,97 +1,75 @@
-// Start-up (process start to the mascot page loaded) beside a bare WebKitGTK window started the
-// same way, and memory (PSS of the whole process tree) at rest. Prints figures; asserts nothing.
+// Start-up: process start to the first star-blue pixels read back from the X server, beside a bare
+// WebKitGTK window (one view, a blue square) started the same way, runs interleaved; and memory
+// (PSS of the whole process tree) at rest. Prints figures; asserts nothing.
 const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, connect, until, sleep, executable } = require("../tests/support/desktop");
+const { startDesktop, sleep } = require("../tests/support/desktop");
+const { median, range, pss, figure } = require("./support/measure");
 
 const build = process.env.IRTA_BUILD || path.resolve(__dirname, "../build");
+const exe = process.env.IRTA_EXE || path.join(build, "irta");
 const bare = path.join(build, "bench_bare_webkit");
+const watcher = path.join(build, "bench_first_pixels");
 const runs = Number(process.env.RUNS || 7);
+// The star at its usual size shows about 2,500 strongly blue pixels, the bare square 3,600.
+const enough = 400;
 
-function tree(pid) {
-  const all = fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d));
-  const parent = new Map();
-  for (const p of all) {
-    try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
-      parent.set(Number(p), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {}
-  }
-  const out = [pid];
-  for (let i = 0; i < out.length; i++) for (const [c, pp] of parent) if (pp === out[i]) out.push(c);
-  return out;
+// Starts a program under the pixel watcher; resolves once its first blue pixels are on screen.
+function firstPixels(desktop, program, env) {
+  return new Promise((resolve, reject) => {
+    const w = spawn(watcher, [String(enough), "30000", program], { env: { ...desktop.env, ...env }, stdio: ["pipe", "pipe", "ignore"] });
+    let out = "";
+    w.on("error", reject);
+    w.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/(visible|timeout) ([\d.]+)/);
+      const pid = out.match(/pid (\d+)/);
+      if (!m || !pid) return;
+      const end = () => new Promise((r) => { w.once("exit", r); w.stdin.end(); });
+      if (m[1] === "timeout") return end().then(() => reject(new Error(`${path.basename(program)}: nothing blue on screen in 30 s`)));
+      resolve({ ms: Number(m[2]), pid: Number(pid[1]), end });
+    });
+  });
 }
 
-function pss(pid) {
-  let kb = 0;
-  for (const p of tree(pid)) {
-    try {
-      const m = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m);
-      if (m) kb += Number(m[1]);
-    } catch {}
-  }
-  return kb / 1024;
-}
-
-const alive = (child) => child.exitCode === null && child.signalCode === null;
-async function stop(child) {
-  if (!alive(child)) return;
-  const gone = new Promise((r) => child.once("exit", r));
-  try { process.kill(child.pid, "SIGTERM"); } catch {}
-  await Promise.race([gone, sleep(3000)]);
-  if (alive(child)) try { process.kill(child.pid, "SIGKILL"); } catch {}
-}
-
-async function timeIrta(desktop, measureMemory) {
+const freshIrta = (desktop) => {
   const dir = fs.mkdtempSync(path.join(desktop.dir, "run-"));
-  const sock = path.join(dir, "s");
-  const t0 = process.hrtime.bigint();
-  const child = spawn(executable, [], { env: { ...desktop.env, IRTA_INSPECT: sock, XDG_DATA_HOME: dir, IRTA_APP_ID: "ai.irta.Bench" + Date.now() }, stdio: "ignore" });
-  await until(() => fs.existsSync(sock), { every: 2, timeout: 20000 });
-  const c = await connect(sock);
-  await until(() => c.eval("mascot", "return document.readyState === 'complete' && !!document.querySelector('#pet')").catch(() => false), { every: 5, timeout: 20000 });
-  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-  let mem;
-  if (measureMemory) {
-    await sleep(5000);
-    mem = pss(child.pid);
-  }
-  c.end();
-  await stop(child);
-  return { ms, mem };
-}
-
-async function timeBare(desktop, measureMemory) {
-  const t0 = process.hrtime.bigint();
-  const child = spawn(bare, [], { env: desktop.env, stdio: ["ignore", "pipe", "ignore"] });
-  await new Promise((resolve) => child.stdout.on("data", (d) => String(d).includes("loaded") && resolve()));
-  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-  let mem;
-  if (measureMemory) {
-    await sleep(5000);
-    mem = pss(child.pid);
-  }
-  await stop(child);
-  return { ms, mem };
-}
-
-const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+  return { XDG_DATA_HOME: dir, XDG_CACHE_HOME: path.join(dir, "cache"), IRTA_APP_ID: "ai.irta.Bench" + Date.now() };
+};
 
 (async () => {
   const desktop = await startDesktop();
   try {
     const irta = [], plain = [];
     for (let i = 0; i < runs; i++) {
-      plain.push((await timeBare(desktop, false)).ms);
-      irta.push((await timeIrta(desktop, false)).ms);
+      const b = await firstPixels(desktop, bare, {});
+      plain.push(b.ms);
+      await b.end();
+      const a = await firstPixels(desktop, exe, freshIrta(desktop));
+      irta.push(a.ms);
+      await a.end();
     }
-    const memIrta = (await timeIrta(desktop, true)).mem;
-    const memBare = (await timeBare(desktop, true)).mem;
-    console.log(`start-up, ${runs} runs: irta median ${median(irta).toFixed(0)} ms, bare WebKitGTK window median ${median(plain).toFixed(0)} ms, ratio ${(median(irta) / median(plain)).toFixed(2)}`);
-    console.log(`  irta runs: ${irta.map((x) => x.toFixed(0)).join(" ")}; bare runs: ${plain.map((x) => x.toFixed(0)).join(" ")}`);
-    console.log(`memory at rest (PSS of the process tree, 5 s after load): irta ${memIrta.toFixed(0)} MiB (three windows), bare ${memBare.toFixed(0)} MiB (one window)`);
+    const ratio = median(irta) / median(plain);
+    console.log(`first visible star, ${runs} runs interleaved: irta median ${median(irta).toFixed(0)} ms (${range(irta, 0)}), ` +
+      `bare WebKitGTK window's first painted frame median ${median(plain).toFixed(0)} ms (${range(plain, 0)}), ratio ${ratio.toFixed(2)}`);
+    figure("first visible star / bare WebKitGTK first frame", ratio.toFixed(2), "≤ 1.15");
+
+    const a = await firstPixels(desktop, exe, freshIrta(desktop));
+    await sleep(15000);
+    const mem = pss(a.pid);
+    await a.end();
+    const b = await firstPixels(desktop, bare, {});
+    await sleep(5000);
+    const memBare = pss(b.pid);
+    await b.end();
+    console.log(`memory at rest (PSS of the process tree, 15 s after the star showed): irta ${mem.total.toFixed(0)} MiB ` +
+      `(${mem.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")}), bare window ${memBare.total.toFixed(0)} MiB`);
+    figure("memory at rest, PSS of the whole tree", `${mem.total.toFixed(0)} MiB`, "≤ 160 MiB");
   } finally {
     await desktop.stop();
   }
-})();
+})().catch((e) => {
+  console.error(e.message || e);
+  process.exit(1);
+});

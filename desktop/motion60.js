@@ -462,6 +462,13 @@
 
   const num = (v) => String(Math.round(v * 100) / 100);
 
+  // How far each channel moves the drawing, in view-box units per unit of the channel: a turn or a
+  // squash swings the tips, about 158 units out; an opacity counts as 40 units per full step.
+  const REACH = { x: 1, y: 1, r: 2.76, s: 158, gx: 1, gy: 1, open: 20, wink: 20, bend: 21, mouth: 29,
+    curve: 19, gap: 25, blush: 40, swirl: 0, brow: 20, tilt: 1, skew: 1, split: 1, lip: 29 };
+  // A change of the drawing smaller than this part of a screen pixel is not handed to the page.
+  const PIXEL_STEP = 0.25;
+
   function eyeShape(pose, side) {
     const cx = 176 + side * (21 + pose.split), cy = 158 + side * 0.87 * pose.split;
     const o = Math.max(0, pose.open - (side > 0 ? pose.wink : 0));
@@ -561,6 +568,7 @@
       this.frame = 0;
       this.timer = 0;
       this.frames = 0;
+      this.drawn = 0;      // frames whose drawing reached the page
       this.flex = 0;
       this.rig = { sway: 0, swayVel: 0, lift: 0, liftVel: 0 };
       this.lab = hasSwitch(this.env.address, "lab");
@@ -568,6 +576,8 @@
       this.dom = null;
       this.written = new Map();
       this.body = "";
+      this.shown = null;   // the pose last drawn, or null when the next frame must draw
+      this.unit = 0;       // screen pixels per view-box unit, measured when a frame draws
 
       this.wrap();
       this.mount();
@@ -659,6 +669,7 @@
       this.timer = 0;
       this.frame = 0;
       this.due = 0;
+      this.shown = null;
       if (!this.halted && this.seen && !env.hidden()) this.request();
     }
 
@@ -673,7 +684,15 @@
       const env = this.env;
       const now = env.now();
       if (this.halted || !this.seen || env.hidden()) return;
-      if (this.due && now < this.due - 1) return this.request();
+      if (this.prev !== null && now < this.prev) {
+        // The clock went back: the stored times move with it, or the engine would wait for them.
+        const by = now - this.prev;
+        this.since += by;
+        this.activeUntil += by;
+        this.due = 0;
+        this.prev = now - 1000 / 60;
+      }
+      if (this.due && now < this.due - 1) return this.wait(this.due - now);
       // The cap keeps a stall from jumping the motion; paced frames may be further apart than it.
       const cap = this.rate ? Math.max(0.075, 1 / this.rate + 0.02) : 0.075;
       const dt = this.prev === null ? 1 / 60 : clamp((now - this.prev) / 1000, 0, cap);
@@ -730,13 +749,16 @@
       const step = 1000 / rate;
       this.due = rate === this.rate && this.due && now - this.due < step ? this.due + step : now + step;
       this.rate = rate;
-      const wait = this.due - now;
-      if (wait > 21) {
-        this.timer = this.env.setTimer(() => {
-          this.timer = 0;
-          this.request();
-        }, wait - 17);
-      } else this.request();
+      this.wait(this.due - now);
+    }
+
+    // A paced frame runs on the timer itself: a display frame asked for at rest makes WebKit render
+    // (and the host composite) even when the step then draws nothing.
+    wait(ms) {
+      this.timer = this.env.setTimer(() => {
+        this.timer = 0;
+        this.tick();
+      }, Math.max(0, ms));
     }
 
     // Accessories hang on a soft spring that trails the body's lean and vertical speed.
@@ -940,10 +962,30 @@
       el.setAttribute(name, value);
     }
 
+    // Whether the pose moved the drawing by a visible step since the frame last drawn.
+    moved(p, low) {
+      const shown = this.shown;
+      if (!shown || shown.low !== low || !this.unit) return true;
+      const step = PIXEL_STEP / this.unit;
+      for (const c in REACH) if (Math.abs(p[c] - shown.pose[c]) * REACH[c] >= step) return true;
+      return Math.abs(this.bendLag - shown.lag) * 0.58 >= 0.5;
+    }
+
+    measure() {
+      const svg = this.dom && this.dom.svg;
+      const m = svg && svg.getScreenCTM && svg.getScreenCTM();
+      const win = this.env.win;
+      this.unit = m ? Math.hypot(m.a, m.b) * ((win && win.devicePixelRatio) || 1) : 0;
+    }
+
     draw(low) {
       const dom = this.dom;
       const p = this.pose;
       this.bendLag = clamp(this.spring.lag - p.r, -17, 17);
+      if (!this.moved(p, low)) return;
+      if (!this.shown) this.measure();
+      this.shown = { pose: { ...p }, lag: this.bendLag, low };
+      this.drawn++;
       if (dom) {
         const s = Math.max(0.7, p.s);
         const body = `translate(${num(156 + p.x)}px,${num(155 + p.y)}px) rotate(${num(p.r)}deg) ` +

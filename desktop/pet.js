@@ -49,6 +49,9 @@ var layers = [];          // accessory layers worn
   let moodSet = false, sleepSetting = null, appliedLook = "", renderedOutfit = "";
   let stroke = 0, strokeAt = 0;
   let press = null;
+  // Where the pointer was last seen in the page, and where it entered the button while the
+  // entry itself said nothing of its movement (WebKit's entry events carry none).
+  let seen = null, entered = null;
   let lastSound = -Infinity, audio = null;
   let polling = false, dancing = false;
 
@@ -189,6 +192,7 @@ var layers = [];          // accessory layers worn
   function resetMotion() {
     last = null;
     turns = [];
+    cool = 0;
     armed = false;
   }
 
@@ -226,7 +230,9 @@ var layers = [];          // accessory layers worn
     const key = JSON.stringify([layers, lookData ? lookData[5] : -1]);
     if (key === renderedOutfit) return;
     renderedOutfit = key;
-    document.getElementById("accessory").replaceChildren();
+    const group = document.getElementById("accessory");
+    if (typeof dressStar === "function") dressStar(group, layers);
+    else group.replaceChildren();
   }
 
   function setRates() {
@@ -356,10 +362,17 @@ var layers = [];          // accessory layers worn
     dragged = false;
     last = null;
     turns = [];
+    cool = 0;
     armed = true;
     try { pet.setPointerCapture(e.pointerId); } catch {}
   });
   pet.addEventListener("pointermove", (e) => {
+    if (entered) {
+      const moved = Math.max(Math.hypot(e.movementX || 0, e.movementY || 0),
+        Math.hypot(e.screenX - entered.x, e.screenY - entered.y));
+      entered = null;
+      if (moved > 60) enter("scared");
+    }
     if (press && e.buttons & 1) {
       if (Math.hypot(e.screenX - press.x, e.screenY - press.y) >= 4) {
         dragged = true;
@@ -380,9 +393,13 @@ var layers = [];          // accessory layers worn
   });
   for (const type of ["pointerup", "pointercancel"]) pet.addEventListener(type, () => { press = null; });
   pet.addEventListener("click", (e) => {
-    // A keyboard activation (no pointer clicks counted) always opens.
-    if (e.detail === 0 || !dragged) quietly("pet_action", { action: "open" });
-    if (!dragged) enter("happy");
+    // A keyboard activation (no pointer clicks counted) is a click of its own: the drag of an
+    // earlier press does not hold it back.
+    if (e.detail === 0) dragged = false;
+    if (!dragged) {
+      quietly("pet_action", { action: "open" });
+      enter("happy");
+    }
   });
   pet.addEventListener("dblclick", () => enter("excited"));
   pet.addEventListener("pointerenter", (e) => {
@@ -392,8 +409,15 @@ var layers = [];          // accessory layers worn
       say(hint);
       try { localStorage.setItem("tip10", "1"); } catch {}
     }
-    if (Math.hypot(e.movementX || 0, e.movementY || 0) > 60) enter("scared");
+    const given = Math.hypot(e.movementX || 0, e.movementY || 0);
+    const from = seen ? Math.hypot(e.screenX - seen.x, e.screenY - seen.y) : 0;
+    entered = null;
+    if (Math.max(given, from) > 60) enter("scared");
+    else if (!given && !seen) entered = { x: e.screenX, y: e.screenY };
   });
+  // Pointer positions in the page outside the button; gone once the pointer leaves the window.
+  document.addEventListener("pointermove", (e) => { seen = { x: e.screenX, y: e.screenY }; });
+  document.documentElement.addEventListener("pointerleave", () => { seen = null; entered = null; });
   document.getElementById("hide").addEventListener("click", () => quietly("pet_action", { action: "hide" }));
   document.addEventListener("contextmenu", (e) => {
     e.preventDefault();

@@ -436,7 +436,6 @@
     const $ = (id) => document.getElementById(id);
     const orbit = $("orbit"), front = $("front"), hint = $("hint"), pct = $("pct");
     const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
-    const SVG_NS = "http://www.w3.org/2000/svg";
     const ZOOM_MIN = 0.55, ZOOM_MAX = 1.7, PITCH_MAX = 1.5, JOLT_SECONDS = 1.6;
 
     let yaw = 0, pitch = 0, zoom = 1, mode = "orbit";
@@ -469,30 +468,10 @@
       renderStudio();
     }
 
-    const el = (name, attrs, kids = []) => {
-      const node = document.createElementNS(SVG_NS, name);
-      for (const [k, val] of Object.entries(attrs)) node.setAttribute(k, String(val));
-      node.append(...kids);
-      return node;
-    };
-
     // The star as drawn on screen, on the same scale as the 3D view (222 units to the nearer side).
     function buildExact(look) {
-      const [color, , , , , material, , outlineWidth] = look;
       exact.setAttribute("viewBox", "-66 -67 444 444");
-      const sky = el("linearGradient", { id: "exactSky", x1: 0, y1: 0, x2: material === 4 ? ".9" : ".3", y2: 1 },
-        stops(color, material).map(([offset, c]) => el("stop", { offset, "stop-color": c })));
-      const cut = el("clipPath", { id: "exactCut" }, [el("path", { d: silhouette })]);
-      const star = el("g", {}, [
-        el("path", { d: silhouette, fill: "url(#exactSky)", stroke: "#fff", "stroke-width": outlineWidth, "stroke-linejoin": "round" }),
-      ]);
-      if (material === 1 || material === 2)
-        star.append(el("image", { href: material === 1 ? "glass.png" : "plush.png", x: -19, y: -19, width: 350, height: 350, "clip-path": "url(#exactCut)", preserveAspectRatio: "none" }));
-      star.append(el("g", { fill: contrast(color), transform: "rotate(15 170 160)" }, [
-        el("ellipse", { cx: 153, cy: 158, rx: 13, ry: 27 }),
-        el("ellipse", { cx: 197, cy: 158, rx: 13, ry: 27 }),
-      ]));
-      exact.replaceChildren(el("defs", {}, [sky, cut]), star);
+      starPicture(exact, look, "exact");
     }
 
     function frame(now) {

@@ -63,3 +63,29 @@ function stops(color, material) {
     return [offset, toHex(ch[0] << 16 | ch[1] << 8 | ch[2])];
   });
 }
+
+// The star as the studio draws it (flat view, material buttons, header badge): the outline in the
+// material's gradient with its texture, and two tilted eyes. `id` keeps each picture's gradient apart.
+function starPicture(svg, look, id) {
+  const NS = "http://www.w3.org/2000/svg";
+  const el = (name, attrs, kids = []) => {
+    const node = document.createElementNS(NS, name);
+    for (const [k, val] of Object.entries(attrs)) node.setAttribute(k, String(val));
+    node.append(...kids);
+    return node;
+  };
+  const [color, , , , , material, , outlineWidth] = look;
+  const sky = el("linearGradient", { id: id + "Sky", x1: 0, y1: 0, x2: material === 4 ? ".9" : ".3", y2: 1 },
+    stops(color, material).map(([offset, c]) => el("stop", { offset, "stop-color": c })));
+  const cut = el("clipPath", { id: id + "Cut" }, [el("path", { d: silhouette })]);
+  const star = el("g", {}, [
+    el("path", { d: silhouette, fill: `url(#${id}Sky)`, stroke: "#fff", "stroke-width": outlineWidth, "stroke-linejoin": "round" }),
+  ]);
+  if (material === 1 || material === 2)
+    star.append(el("image", { href: material === 1 ? "glass.png" : "plush.png", x: -19, y: -19, width: 350, height: 350, "clip-path": `url(#${id}Cut)`, preserveAspectRatio: "none" }));
+  star.append(el("g", { fill: contrast(color), transform: "rotate(15 170 160)" }, [
+    el("ellipse", { cx: 153, cy: 158, rx: 13, ry: 27 }),
+    el("ellipse", { cx: 197, cy: 158, rx: 13, ry: 27 }),
+  ]));
+  svg.replaceChildren(el("defs", {}, [sky, cut]), star);
+}

@@ -2,7 +2,8 @@
 // Screenshots of the mascot in the real host under Xvfb with a compositor: the flat drawing, the
 // 3D star in glass, plush, silk, pearl and metal (and metal with glow), and the drawing the page
 // falls back to when GL is lost, on a light and a dark desktop; plus close-ups of the 3D star
-// rendered by the host's WebGL at the largest backing (512 px).
+// rendered by the host's WebGL at the largest backing (512 px); and the appearance studio's two tabs
+// with the system in light and in dark mode.
 // Usage: node tools/shots.js [build folder, default build] [output folder, default out/shots]
 const fs = require("node:fs");
 const path = require("node:path");
@@ -47,6 +48,8 @@ const showLook = (look, { lose = false } = {}) => `
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   return canvas ? canvas.style.display : "no canvas"`;
 const backdrops = { light: "#dfe6ee", dark: "#1f2430" };
+// The system's colour scheme reaches the pages through the GTK theme.
+const schemes = { light: {}, dark: { GTK_THEME: "Adwaita:dark" } };
 
 
 async function main() {
@@ -116,11 +119,51 @@ async function main() {
     }
     const closeSheet = path.join(out, "closeups.png");
     await desktop.run("convert", [...close.map((f) => ["(", f, "-background", backdrops.light, "-flatten", ")"]).flat(), "+append", closeSheet]);
-    console.log([...shots, sheet, path.join(out, "looks-3x.png"), ...close, closeSheet].join("\n"));
+    await irta.stop();
+    irta = null;
+    const studio = await studioShots(desktop, size);
+    console.log([...shots, sheet, path.join(out, "looks-3x.png"), ...close, closeSheet, ...studio].join("\n"));
   } finally {
     if (irta) await irta.stop();
     await desktop.stop();
   }
+}
+
+// The studio as a new user first sees it (the default look), both tabs, per colour scheme.
+async function studioShots(desktop, size) {
+  const files = [];
+  for (const [shade, env] of Object.entries(schemes)) {
+    const backdrop = desktop.spawn("/usr/bin/python3", ["-c", backdropScript, backdrops[shade], String(size.width), String(size.height)]);
+    const irta = await startIrta(desktop, { env });
+    try {
+      await until(() => irta.inspect.eval("mascot", "return typeof applyLook === 'function'"), { what: "mascot page", timeout: 15000 });
+      await irta.inspect.eval("mascot", `localStorage.setItem("look7", JSON.stringify(LOOK_DEFAULT)); applyLook(LOOK_DEFAULT);
+        await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
+      await until(async () => (await irta.inspect.window("appearance"))?.visible, { what: "studio window", timeout: 15000 });
+      // Drawn, with the 3D body in place (or the drawing, where there is no WebGL).
+      await until(() => irta.inspect.eval("appearance", `return document.readyState === "complete" && document.body.classList.contains("shown") &&
+        (document.getElementById("exact").style.display === "none" || document.getElementById("orbit").disabled)`), { what: "studio drawn", timeout: 60000 });
+      const w = await irta.inspect.window("appearance");
+      const margin = 20;
+      const crop = `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`;
+      for (const tab of ["look", "ui"]) {
+        await irta.inspect.eval("appearance", `document.getElementById(${JSON.stringify(tab === "look" ? "tabLook" : "tabUi")}).click();
+          document.activeElement?.blur();
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 1`);
+        await sleep(1500);
+        const full = path.join(out, `.studio-${shade}-${tab}-full.png`);
+        await desktop.screenshot(full);
+        const file = path.join(out, `studio-${tab}-${shade}.png`);
+        await desktop.run("convert", [full, "-crop", crop, "+repage", file]);
+        fs.rmSync(full);
+        files.push(file);
+      }
+    } finally {
+      await irta.stop();
+      process.kill(backdrop.pid, "SIGTERM");
+    }
+  }
+  return files;
 }
 
 main().catch((e) => {

@@ -11,6 +11,7 @@
 
 #include "lib/config.hpp"
 #include "lib/runner.hpp"
+#include "lib/session_bus.hpp"
 
 namespace handoff {
 
@@ -18,51 +19,18 @@ namespace {
 
 constexpr int show_timeout_ms = 3000;
 
-template <class T>
-struct Unref {
-    void operator()(T* p) const { g_object_unref(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Unref<T>>;
-
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-
-// The session bus as the environment names it, or its usual socket; never an autolaunched one.
-std::string session_bus() {
-    const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (env && *env) return env;
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    if (!run || run[0] != '/') return {};
-    std::string socket = std::string(run) + "/bus";
-    struct stat st;
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
-    std::unique_ptr<char, GFree> escaped(g_dbus_address_escape_value(socket.c_str()));
-    return std::string("unix:path=") + escaped.get();
-}
-
 bool file_manager_shows(const std::string& path) {
-    std::string address = session_bus();
-    if (address.empty()) return false;
-    Owned<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
+    auto bus = session_bus::connect();
     if (!bus) return false;
-    std::unique_ptr<char, GFree> uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     bool shown = false;
     if (uri) {
-        const char* uris[] = {uri.get(), nullptr};
-        GVariant* reply = g_dbus_connection_call_sync(
+        const char* uris[] = {uri, nullptr};
+        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
             bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
             "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
             G_DBUS_CALL_FLAGS_NONE, show_timeout_ms, nullptr, nullptr);
-        if (reply) {
-            g_variant_unref(reply);
-            shown = true;
-        }
+        shown = reply != nullptr;
     }
     g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     return shown;
@@ -75,8 +43,8 @@ std::string entry_file(GAppInfo* info) {
 }
 
 std::string default_for(const char* type) {
-    Owned<GAppInfo> info(g_app_info_get_default_for_type(type, FALSE));
-    return entry_file(info.get());
+    g_autoptr(GAppInfo) info = g_app_info_get_default_for_type(type, FALSE);
+    return entry_file(info);
 }
 
 bool has_category(GDesktopAppInfo* info, std::string_view wanted) {

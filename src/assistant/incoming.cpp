@@ -10,6 +10,7 @@
 
 #include "lib/base64.hpp"
 #include "lib/file_io.hpp"
+#include "lib/quick.hpp"
 #include "lib/shell.hpp"
 #include "lib/utf8.hpp"
 
@@ -18,12 +19,6 @@ namespace assistant {
 static std::mutex file_lock;
 static std::optional<std::string> FILE_SLOT;
 
-// Opens the panel for the file (shown, not toggled).
-static void open_panel() {
-    shell::show("quick");
-    shell::focus("quick");
-}
-
 void receive_file(std::string path) {
     {
         std::lock_guard lock(file_lock);
@@ -31,7 +26,8 @@ void receive_file(std::string path) {
     }
     // Without the panel the path waits: the page imports it when it next loads.
     if (!shell::exists("quick")) return;
-    open_panel();
+    // The panel's own opening: the bar beside the mascot, un-minimised, its field focused.
+    app::quick(false);
     shell::eval("quick", import_script);
 }
 

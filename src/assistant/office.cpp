@@ -28,14 +28,10 @@ commands::Answer office_file(const commands::Caller& caller, const commands::jso
     std::string wanted = commands::text(args, "path");
     auto data = commands::opt_text(args, "data");
 
-    std::optional<std::string> source;
-    for (const auto& f : results()) {
-        if (!f.app && utf8::lossy(f.path) == wanted) {
-            source = f.path;
-            break;
-        }
-    }
-    if (!source) return fail("Повтори поиск");
+    // Byte for byte, as `operate` does: a display form could name two files at once.
+    Found entry;
+    if (!in_results(wanted, &entry) || entry.app) return fail("Повтори поиск");
+    const std::optional<std::string> source = entry.path;
 
     // Folder, stem and extension of the last component; a leading dot belongs to the stem.
     std::size_t slash = source->rfind('/');

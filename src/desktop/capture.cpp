@@ -40,7 +40,7 @@ static bool write_new(const std::string& path, const gchar* data, gsize size) {
 }
 
 bool primary_jpeg(const std::string& path) {
-    GdkPixbuf* picture = shell::on_main(take_primary);
+    g_autoptr(GdkPixbuf) picture = shell::on_main(take_primary);
     if (!picture) return false;
     int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
     int longer = std::max(w, h);
@@ -48,17 +48,14 @@ bool primary_jpeg(const std::string& path) {
         double f = double(longest_side) / longer;
         GdkPixbuf* smaller = gdk_pixbuf_scale_simple(picture, std::max(1, int(std::lround(w * f))),
                                                      std::max(1, int(std::lround(h * f))), GDK_INTERP_BILINEAR);
-        g_object_unref(picture);
+        g_object_unref(g_steal_pointer(&picture));
         picture = smaller;
         if (!picture) return false;
     }
-    gchar* data = nullptr;
+    g_autofree gchar* data = nullptr;
     gsize size = 0;
     gboolean saved = gdk_pixbuf_save_to_buffer(picture, &data, &size, "jpeg", nullptr, "quality", "85", nullptr);
-    g_object_unref(picture);
-    bool ok = saved && write_new(path, data, size);
-    g_free(data);
-    return ok;
+    return saved && write_new(path, data, size);
 }
 
 }  // namespace grab

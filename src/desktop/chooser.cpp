@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "lib/config.hpp"
+#include "lib/guard.hpp"
 #include "lib/shell.hpp"
 
 namespace chooser {
@@ -24,19 +25,22 @@ struct Pending {
     }
 };
 
-void on_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<Pending*>(data);
-    Choice c;
+void read_choice(GtkDialog* dialog, gint response, Choice& c) {
     // Only the accept button counts as a choice; Escape and closing the window cancel.
     if (response == GTK_RESPONSE_ACCEPT) {
         c.outcome = Outcome::chosen;
-        if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            c.path = path;
-            g_free(path);
-        }
+        g_autofree gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        if (path) c.path = path;
     } else {
         c.outcome = Outcome::cancelled;
     }
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    Choice c{Outcome::failed, {}};
+    // A choice that cannot be read is a failed one; the dialog goes either way.
+    guard::run([&] { read_choice(dialog, response, c); });
     pending->answer(std::move(c));
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }

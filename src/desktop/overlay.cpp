@@ -121,15 +121,11 @@ void on_mapped(GtkWidget* widget, gpointer) { shape(widget); }
 void on_allocated(GtkWidget* widget, GdkRectangle*, gpointer) { shape(widget); }
 
 GdkPixbuf* picture_from(const unsigned char* image, std::size_t length) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GdkPixbuf* picture = nullptr;
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
     bool written = gdk_pixbuf_loader_write(loader, image, length, nullptr);
-    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
-        picture = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (picture) g_object_ref(picture);
-    }
-    g_object_unref(loader);
-    return picture;
+    if (!gdk_pixbuf_loader_close(loader, nullptr) || !written) return nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    return picture ? GDK_PIXBUF(g_object_ref(picture)) : nullptr;
 }
 
 GtkWidget* make_panel() {

@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "lib/guard.hpp"
 #include "lib/shell.hpp"
 
 namespace primary {
@@ -20,9 +21,9 @@ std::optional<std::string> read() {
         gtk_clipboard_request_text(
             clipboard,
             [](GtkClipboard*, const gchar* text, gpointer data) {
-                auto* promise = static_cast<std::shared_ptr<std::promise<std::optional<std::string>>>*>(data);
-                (*promise)->set_value(text ? std::optional<std::string>(text) : std::nullopt);
-                delete promise;
+                std::unique_ptr<std::shared_ptr<std::promise<std::optional<std::string>>>> promise(
+                    static_cast<std::shared_ptr<std::promise<std::optional<std::string>>>*>(data));
+                guard::run([&] { (*promise)->set_value(text ? std::optional<std::string>(text) : std::nullopt); });
             },
             kept);
     });

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "lib/guard.hpp"
+
 namespace shortcuts {
 
 struct Grab {
@@ -56,7 +58,7 @@ static GdkFilterReturn on_event(GdkXEvent* raw, GdkEvent*, gpointer) {
         // Releases may arrive without the modifier state: they are matched by key alone.
         bool pressed = event->type == KeyPress;
         if (pressed && (event->xkey.state & relevant) != g.mask) continue;
-        if (handler) handler(g.combo, pressed);
+        if (handler) guard::run([&] { handler(g.combo, pressed); });
         return GDK_FILTER_REMOVE;
     }
     return GDK_FILTER_CONTINUE;

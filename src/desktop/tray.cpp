@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "lib/guard.hpp"
+
 #ifdef IRTA_HAVE_TRAY
 #include <libayatana-appindicator/app-indicator.h>
 #endif
@@ -25,7 +27,9 @@ static std::map<std::string, Check, std::less<>> checks;
 static Clicked on_click;
 
 static void on_activate(GtkMenuItem*, gpointer id) {
-    if (on_click) on_click(static_cast<const char*>(id));
+    guard::run([id] {
+        if (on_click) on_click(static_cast<const char*>(id));
+    });
 }
 
 static GtkWidget* make_menu(const std::vector<Item>& items) {
@@ -52,10 +56,9 @@ static GtkWidget* make_menu(const std::vector<Item>& items) {
 
 // The icon goes to the runtime folder, where the indicator looks it up by name.
 static std::string write_icon() {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     bool decoded = loader && gdk_pixbuf_loader_write(loader, icon_png, sizeof icon_png, nullptr) &&
                    gdk_pixbuf_loader_close(loader, nullptr) && gdk_pixbuf_loader_get_pixbuf(loader);
-    if (loader) g_object_unref(loader);
     if (!decoded) return "";
     std::string dir = std::string(g_get_user_runtime_dir()) + "/irta";
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return "";

@@ -7,6 +7,7 @@
 
 #include "assistant/incoming.hpp"
 #include "lib/chat.hpp"
+#include "lib/later.hpp"
 #include "lib/mascot.hpp"
 #include "lib/quick.hpp"
 #include "lib/selection.hpp"
@@ -24,21 +25,15 @@ void pulse_loop(std::chrono::milliseconds every) {
     }
 }
 
-void mascot_check(std::chrono::milliseconds after) {
-    std::this_thread::sleep_for(after);
+void mascot_check() {
     if (shell::exists("mascot") && shell::visible("mascot")) {
         shell::eval("mascot", reload_check);
         shell::show("mascot");
     }
 }
 
-static bool start_thread(void (*body)(std::chrono::milliseconds), std::chrono::milliseconds ms) {
-    try {
-        std::thread(body, ms).detach();
-        return true;
-    } catch (...) {
-        return false;
-    }
+static bool start_pulse(std::chrono::milliseconds every) {
+    return later::start([every] { pulse_loop(every); });
 }
 
 void on_shortcut(const shortcuts::Combo& combo, bool pressed) {
@@ -61,9 +56,9 @@ bool setup() {
     if (!build_tray()) return false;
     attach_move_handler();
     reveal(false);
-    if (!start_thread(pulse_loop, std::chrono::seconds(30))) return false;
+    if (!start_pulse(std::chrono::seconds(30))) return false;
     if (!shell::create("quick")) return false;
-    if (!start_thread(mascot_check, std::chrono::milliseconds(950))) return false;
+    if (!later::run(std::chrono::milliseconds(950), mascot_check)) return false;
     register_shortcuts();
     return true;
 }
@@ -80,14 +75,9 @@ bool close_request(std::string_view label) {
 std::optional<std::string> first_local_file(const std::vector<std::string>& addresses) {
     for (const auto& a : addresses) {
         // g_filename_from_uri accepts only file: addresses with an empty or localhost host.
-        gchar* host = nullptr;
-        gchar* path = g_filename_from_uri(a.c_str(), &host, nullptr);
-        bool local = path && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0);
-        std::optional<std::string> r;
-        if (local) r = path;
-        g_free(path);
-        g_free(host);
-        if (r) return r;
+        g_autofree gchar* host = nullptr;
+        g_autofree gchar* path = g_filename_from_uri(a.c_str(), &host, nullptr);
+        if (path && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0)) return std::string(path);
     }
     return std::nullopt;
 }

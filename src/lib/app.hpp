@@ -30,9 +30,9 @@ void on_shortcut(const shortcuts::Combo& combo, bool pressed);
 // Alt+Shift+X, and Alt+Space or, when that is taken, Alt+Shift+Space; failures are ignored.
 void register_shortcuts();
 
-// Worker-thread bodies, exposed with their intervals so tests can run them quickly.
+// The pulse thread's loop, with its interval so tests can run it quickly; the mascot check's body.
 void pulse_loop(std::chrono::milliseconds every);
-void mascot_check(std::chrono::milliseconds after);
+void mascot_check();
 
 inline constexpr const char* pulse_script = "window.irtaPulse?.()";
 inline constexpr const char* reload_check = "if(!document.querySelector('#pet'))location.reload()";

@@ -1,15 +1,13 @@
 // The chat window: chat, its boot check and the appearance-mode title signal.
 #include "lib/chat.hpp"
 
-#include <thread>
-
+#include "lib/later.hpp"
 #include "lib/navigation.hpp"
 #include "lib/shell.hpp"
 
 namespace app {
 
-void boot_check(std::chrono::milliseconds after) {
-    std::this_thread::sleep_for(after);
+void boot_check() {
     if (shell::visible("main")) shell::eval("main", boot_script);
 }
 
@@ -19,11 +17,8 @@ void chat() {
     shell::show("main");
     shell::focus("main");
     shell::eval("main", "window.irtaReveal15?.()");
-    try {
-        std::thread(boot_check, std::chrono::seconds(8)).detach();
-    } catch (...) {
-        // No thread: the page simply is not checked this time.
-    }
+    // No thread: the page simply is not checked this time.
+    later::run(std::chrono::seconds(8), boot_check);
 }
 
 struct Look {

@@ -9,7 +9,7 @@ namespace app {
 // Shows and focuses the chat window, then checks once, 8 seconds later, that its page booted.
 void chat();
 // The boot check's body: reloads the chat page once when its application never appeared.
-void boot_check(std::chrono::milliseconds after);
+void boot_check();
 // A window's document title changed; the chat page uses it to switch the appearance mode.
 void title_changed(std::string_view label, const std::string& title);
 

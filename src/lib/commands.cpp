@@ -1,26 +1,111 @@
 // Routing, argument checks and the worker and blocking pools of the command surface.
 #include "lib/commands.hpp"
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace commands {
 
 static std::atomic<std::uint64_t> started_count{0};
 
+namespace {
+
+// A pool that runs at most `limit` tasks at once, not counting tasks that wait in `blocking`:
+// a waiting task gives up its place, and a thread is added when queued work would otherwise
+// have to wait for it. Threads beyond `limit` that find no work end.
+struct Pool {
+    std::size_t limit;
+    std::mutex lock;
+    std::condition_variable work_came;
+    std::deque<std::function<void()>> queue;
+    std::size_t idle = 0;     // threads waiting for work, or started and not yet at work
+    std::size_t running = 0;  // threads running a task and not waiting in `blocking`
+
+    explicit Pool(std::size_t most) : limit(most) {}
+
+    // With the lock held: start a thread when the queue holds more than the idle threads take.
+    void grow() {
+        if (queue.size() <= idle || running + idle >= limit) return;
+        ++idle;
+        try {
+            std::thread([this] { serve(); }).detach();
+        } catch (...) {
+            --idle;  // no thread to spare: the work waits for one that frees
+        }
+    }
+
+    void post(std::function<void()> task) {
+        std::lock_guard l(lock);
+        queue.push_back(std::move(task));
+        grow();
+        work_came.notify_one();
+    }
+
+    void serve() {
+        std::unique_lock l(lock);
+        for (;;) {
+            while (queue.empty()) {
+                if (idle > limit) {
+                    --idle;
+                    return;
+                }
+                work_came.wait(l);
+            }
+            auto task = std::move(queue.front());
+            queue.pop_front();
+            --idle;
+            ++running;
+            l.unlock();
+            try {
+                task();
+            } catch (...) {
+                // A task answers its own failures; nothing may end the thread.
+            }
+            task = nullptr;
+            l.lock();
+            --running;
+            ++idle;
+        }
+    }
+
+    void step_aside() {
+        std::lock_guard l(lock);
+        --running;
+        grow();
+    }
+
+    void step_back() {
+        std::lock_guard l(lock);
+        ++running;
+    }
+};
+
 // Never destroyed: a body still blocked at exit must not hold the process open.
-static asio::thread_pool& workers() {
-    static auto* pool = new asio::thread_pool(std::max(2u, std::thread::hardware_concurrency()));
+Pool& workers() {
+    static auto* pool = new Pool(std::max(2u, std::thread::hardware_concurrency()));
     return *pool;
 }
-static asio::thread_pool& blocking_pool() {
-    static auto* pool = new asio::thread_pool(64);
+// Blocking work waits for the user (choosers) or for other programs: every piece starts at once.
+Pool& blocking_pool() {
+    static auto* pool = new Pool(4096);
     return *pool;
 }
 
-void post_blocking(std::function<void()> work) { asio::post(blocking_pool(), std::move(work)); }
+thread_local bool on_worker = false;
+
+}  // namespace
+
+void post_blocking(std::function<void()> work) { blocking_pool().post(std::move(work)); }
+
+Waiting::Waiting() : worker(on_worker) {
+    if (worker) workers().step_aside();
+}
+Waiting::~Waiting() {
+    if (worker) workers().step_back();
+}
 
 std::uint64_t started() { return started_count.load(); }
 
@@ -82,7 +167,8 @@ void handle(std::string_view name, const json& args, Caller caller, Reply reply)
     if (auto error = check(*c, args)) return reply(fail(*error));
     ++started_count;
     if (c->form == Form::sync) return reply(guarded(*c, caller, args));
-    asio::post(workers(), [c, args, caller = std::move(caller), reply = std::move(reply)] {
+    workers().post([c, args, caller = std::move(caller), reply = std::move(reply)] {
+        on_worker = true;
         reply(guarded(*c, caller, args));
     });
 }

@@ -62,14 +62,23 @@ std::optional<std::string> check(const Command& command, const json& args);
 // synchronous bodies answer before this returns, asynchronous ones later on a worker.
 void handle(std::string_view name, const json& args, Caller caller, Reply reply);
 
-// Runs work on the blocking pool and waits for its result; for asynchronous bodies.
+// Runs work on the blocking pool and waits for its result; for asynchronous bodies. While it
+// waits, the calling body gives its place among the workers to other commands.
 void post_blocking(std::function<void()> work);
+struct Waiting {
+    Waiting();
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    bool worker;
+};
 template <class F>
 auto blocking(F&& work) -> decltype(work()) {
     using R = decltype(work());
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(work));
     auto result = task->get_future();
     post_blocking([task] { (*task)(); });
+    Waiting aside;
     return result.get();
 }
 

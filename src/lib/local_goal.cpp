@@ -14,9 +14,8 @@ commands::Answer local_goal(const commands::Caller& caller, const commands::json
         return commands::fail("Недоступно");
     if (!shell::exists("quick")) return commands::fail("Нет мини-чата");
     quick(false);
-    // The panel may have gone meanwhile: then the goal has nowhere to go.
-    if (!shell::exists("quick")) return commands::fail("Мини-чат закрыт");
-    shell::eval("quick", "window.offer57?.(" + page_scripts::literal(goal) + ")");
+    if (auto error = shell::eval("quick", "window.offer57?.(" + page_scripts::literal(goal) + ")"))
+        return commands::fail(*error);
     return commands::ok();
 }
 

@@ -4,6 +4,8 @@
 #include <gio/gio.h>
 #include <string_view>
 
+#include "lib/session_bus.hpp"
+
 namespace music {
 
 static constexpr std::string_view player_prefix = "org.mpris.MediaPlayer2.";
@@ -17,35 +19,33 @@ static GVariant* ask(GDBusConnection* bus, const char* name, const char* path, c
 }
 
 static bool reports_playing(GDBusConnection* bus, const char* name) {
-    GVariant* answer = ask(bus, name, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", "org.mpris.MediaPlayer2.Player", "PlaybackStatus"), "(v)");
+    g_autoptr(GVariant) answer = ask(bus, name, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Get",
+                                     g_variant_new("(ss)", "org.mpris.MediaPlayer2.Player", "PlaybackStatus"), "(v)");
     if (!answer) return false;
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(answer, "(v)", &value);
-    bool playing = value && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) &&
-                   std::string_view(g_variant_get_string(value, nullptr)) == "Playing";
-    if (value) g_variant_unref(value);
-    g_variant_unref(answer);
-    return playing;
+    // The player's answer is typed by the player: only a string is read as one.
+    return value && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) &&
+           std::string_view(g_variant_get_string(value, nullptr)) == "Playing";
 }
 
 bool playing() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    // A bus the environment names, never one started for the question.
+    auto bus = session_bus::connect();
     if (!bus) return false;
     bool found = false;
     // Only names present now: activatable players are not listed, so none is started.
-    if (GVariant* names = ask(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "ListNames", nullptr, "(as)")) {
-        GVariant* list = g_variant_get_child_value(names, 0);
+    g_autoptr(GVariant) names = ask(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "ListNames", nullptr, "(as)");
+    if (names) {
+        g_autoptr(GVariant) list = g_variant_get_child_value(names, 0);
         for (gsize i = 0, n = g_variant_n_children(list); i < n && !found; ++i) {
             const char* name = nullptr;
             g_variant_get_child(list, i, "&s", &name);
-            if (std::string_view(name).starts_with(player_prefix)) found = reports_playing(bus, name);
+            if (std::string_view(name).starts_with(player_prefix)) found = reports_playing(bus.get(), name);
         }
-        g_variant_unref(list);
-        g_variant_unref(names);
     }
-    g_object_unref(bus);
+    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     return found;
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <thread>
+#include "lib/later.hpp"
 
 #include "lib/app.hpp"
 #include "lib/chat.hpp"
@@ -79,8 +79,7 @@ void quick(bool toggle) {
     shell::eval("quick", "document.querySelector('#ask')?.focus()");
 }
 
-void rearm(std::chrono::milliseconds after) {
-    std::this_thread::sleep_for(after);
+void rearm() {
     shell::eval("quick", "window.resumeListening?.()");
 }
 
@@ -119,11 +118,8 @@ commands::Answer widget_action(const commands::Caller& caller, const commands::j
     else if (action == "wake") wake();
     else if (action == "remote57") quick(false);
     else if (action == "rearm") {
-        try {
-            std::thread(rearm, std::chrono::milliseconds(650)).detach();
-        } catch (...) {
-            // No thread, no rearm: the page keeps its state.
-        }
+        // No thread, no rearm: the page keeps its state.
+        later::run(std::chrono::milliseconds(650), rearm);
     } else if (action == "pin") set_pin(true);
     else if (action == "unpin") set_pin(false);
     else if (std::find(moods.begin(), moods.end(), action) != moods.end()) {
@@ -143,9 +139,7 @@ commands::Answer drop_preview(const commands::Caller& caller, const commands::js
     } catch (...) {
         return commands::fail("data");
     }
-    // The window may have gone since: then the script has nowhere to go.
-    if (!shell::exists("quick")) return commands::fail("preview");
-    shell::eval("quick", "window.previewDrop?.(" + literal + ")");
+    if (shell::eval("quick", "window.previewDrop?.(" + literal + ")")) return commands::fail("preview");
     return commands::ok();
 }
 

@@ -28,8 +28,8 @@ void hide_panel(std::string_view label);
 // Where a window of w × h physical pixels goes beside a mascot at `mascot` (physical pixels).
 std::pair<int, int> side_place(const shell::Rect& mascot, const shell::Screen& screen, int w, int h);
 
-// Waits, then lets the panel page listen again (the body of the "rearm" timer).
-void rearm(std::chrono::milliseconds after);
+// Lets the panel page listen again (the body of the "rearm" timer).
+void rearm();
 
 commands::Answer widget_action(const commands::Caller& caller, const commands::json& args);
 commands::Answer drop_preview(const commands::Caller& caller, const commands::json& args);

@@ -1,11 +1,11 @@
 // The selected-text reader: PRIMARY selection to the quick panel's irtaSelection hook.
 #include "lib/selection.hpp"
 
-#include <thread>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <vector>
 
+#include "lib/later.hpp"
 #include "lib/page_scripts.hpp"
 #include "lib/primary.hpp"
 #include "lib/quick.hpp"
@@ -51,11 +51,8 @@ void read_selection() {
 }
 
 void selection() {
-    try {
-        std::thread(read_selection).detach();
-    } catch (...) {
-        // The system refused a thread: the request is dropped.
-    }
+    // The system refused a thread: the request is dropped.
+    later::start(read_selection);
 }
 
 }  // namespace app

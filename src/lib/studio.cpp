@@ -2,8 +2,8 @@
 #include "lib/studio.hpp"
 
 #include <algorithm>
-#include <thread>
 
+#include "lib/later.hpp"
 #include "lib/mascot.hpp"
 #include "lib/quick.hpp"
 
@@ -50,11 +50,8 @@ void open_studio() {
 }
 
 void appearance() {
-    try {
-        std::thread(open_studio).detach();
-    } catch (...) {
-        // The system refused a thread: the request is dropped.
-    }
+    // The system refused a thread: the request is dropped.
+    later::start(open_studio);
 }
 
 std::optional<std::string> outfit_script(const std::optional<std::vector<std::uint32_t>>& values) {

@@ -3,10 +3,13 @@
 #include "lib/user_dirs.hpp"
 
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "lib/config.hpp"
+#include "lib/file_io.hpp"
 
 namespace user_dirs {
 
@@ -16,8 +19,24 @@ static std::string config_home(const std::string& home) {
     return home + "/.config";
 }
 
+// Far above any real file; a bigger one is not read, and the usual folders hold.
+static constexpr std::size_t file_limit = 64 * 1024;
+
+// The file's text: only a regular file, never waited on (a FIFO there would hold the caller,
+// the main thread among them), at most the limit.
+static std::string file_text(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    struct stat st;
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text = file_io::read_up_to(fd, file_limit + 1);
+    ::close(fd);
+    if (!text || text->size() > file_limit) return {};
+    return *text;
+}
+
 static std::optional<std::string> configured(const std::string& home, const std::string& key) {
-    std::ifstream in(config_home(home) + "/user-dirs.dirs");
+    std::istringstream in(file_text(config_home(home) + "/user-dirs.dirs"));
     std::string line;
     std::optional<std::string> found;
     while (std::getline(in, line)) {

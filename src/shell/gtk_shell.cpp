@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/app.hpp"
+#include "lib/guard.hpp"
 #include "lib/windows.hpp"
 #include "shell/test_channel.hpp"
 #include "shell/registry.hpp"
@@ -32,7 +33,7 @@ void post_main(std::function<void()> work) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
+            guard::run(*static_cast<std::function<void()>*>(p));
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -320,14 +321,17 @@ static void follow_frame(MoveWatch* watch, Display* x) {
     gdk_x11_display_error_trap_pop_ignored(display);
 }
 
-static GdkFilterReturn on_x_event(GdkXEvent* raw, GdkEvent*, gpointer) {
-    auto* e = static_cast<XEvent*>(raw);
-    if (e->type != ReparentNotify && e->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
+static void follow(XEvent* e) {
     for (MoveWatch* watch : move_watches) {
         if (e->type == ReparentNotify && e->xreparent.window == watch->xid) follow_frame(watch, e->xreparent.display);
         else if (e->type == ConfigureNotify && watch->frame && e->xconfigure.window == watch->frame)
             watch->report(e->xconfigure.x, e->xconfigure.y);  // the frame is a child of the root
     }
+}
+
+static GdkFilterReturn on_x_event(GdkXEvent* raw, GdkEvent*, gpointer) {
+    auto* e = static_cast<XEvent*>(raw);
+    if (e->type == ReparentNotify || e->type == ConfigureNotify) guard::run([e] { follow(e); });
     return GDK_FILTER_CONTINUE;
 }
 
@@ -337,7 +341,7 @@ static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
     GdkRectangle f;
     gdk_window_get_frame_extents(gw, &f);
     int s = gtk_widget_get_scale_factor(widget);
-    static_cast<MoveWatch*>(data)->report(f.x * s, f.y * s);
+    guard::run([&] { static_cast<MoveWatch*>(data)->report(f.x * s, f.y * s); });
     return FALSE;
 }
 
@@ -370,12 +374,14 @@ void set_effect(std::string_view label, std::string_view material, double radius
     });
 }
 
-void eval(std::string_view label, std::string script) {
-    command([l = std::string(label), s = std::move(script)] {
+std::optional<std::string> eval(std::string_view label, std::string script) {
+    return on_main([l = std::string(label), s = std::move(script)]() -> std::optional<std::string> {
         auto* w = registry::find(l);
-        if (!w) return;
+        if (!w) return "Окно «" + l + "» закрыто";
+        if (!w->gone.empty()) return w->gone;
         webkit_web_view_evaluate_javascript(w->view, s.c_str(), gssize(s.size()), nullptr, nullptr, nullptr,
                                             nullptr, nullptr);
+        return std::nullopt;
     });
 }
 
@@ -385,15 +391,7 @@ void emit(std::string_view label, std::string_view event, std::string payload_js
     });
 }
 
-bool hand_script(std::string_view label, std::string script) {
-    return on_main([l = std::string(label), s = std::move(script)] {
-        auto* w = registry::find(l);
-        if (!w) return false;
-        webkit_web_view_evaluate_javascript(w->view, s.c_str(), gssize(s.size()), nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
-        return true;
-    });
-}
+bool hand_script(std::string_view label, std::string script) { return !eval(label, std::move(script)); }
 
 namespace {
 
@@ -452,7 +450,7 @@ static void on_startup(GApplication* app, gpointer) {
     g_application_hold(app);
     webview::start();
     inspect::start();
-    if (!webview::create_window("mascot") || !handlers.setup()) {
+    if (!guard::run([] { return webview::create_window("mascot") && handlers.setup(); }, false)) {
         setup_failed = true;
         g_application_quit(app);
     }
@@ -461,13 +459,14 @@ static void on_startup(GApplication* app, gpointer) {
 static void on_activate(GApplication*, gpointer) {}
 
 static void on_open(GApplication*, GFile** files, gint n, const gchar*, gpointer) {
-    std::vector<std::string> uris;
-    for (gint i = 0; i < n; ++i) {
-        gchar* uri = g_file_get_uri(files[i]);
-        uris.emplace_back(uri ? uri : "");
-        g_free(uri);
-    }
-    if (handlers.open) handlers.open(uris);
+    guard::run([&] {
+        std::vector<std::string> uris;
+        for (gint i = 0; i < n; ++i) {
+            g_autofree gchar* uri = g_file_get_uri(files[i]);
+            uris.emplace_back(uri ? uri : "");
+        }
+        if (handlers.open) handlers.open(uris);
+    });
 }
 
 bool run(int argc, char** argv, Handlers h, std::string& error, int& status) {

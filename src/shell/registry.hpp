@@ -19,6 +19,7 @@ struct Window {
     std::string effect;  // recorded glass material (no effect on X11)
     double radius = 0;
     guint32 press_time = 0;  // the last button press in the page: the start of a window drag
+    std::string gone;        // why the page's web process ended; empty while it runs
 };
 
 Window* find(const std::string& label);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "lib/commands.hpp"
+#include "lib/guard.hpp"
 #include "shell/registry.hpp"
 
 namespace inspect {
@@ -58,17 +59,15 @@ struct Waiter {
 
 static void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     auto* waiter = static_cast<Waiter*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     json answer;
     if (!value) {
         answer = {{"ok", false}, {"error", error ? error->message : "error"}};
-        if (error) g_error_free(error);
     } else {
-        char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        g_autofree char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
         answer = {{"ok", true}, {"value", text ? json::parse(text, nullptr, false) : json(nullptr)}};
-        g_free(text);
-        g_object_unref(value);
     }
     waiter->done.set_value(answer);
     delete waiter;
@@ -82,17 +81,24 @@ static void on_cookie_added(GObject* source, GAsyncResult* result, gpointer data
     delete waiter;
 }
 
+// A text member of the request; anything else reads as "".
+static std::string text_of(const json& request, const char* key) {
+    auto it = request.find(key);
+    return it != request.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 // Runs on the main thread; eval answers later through its waiter.
 static void serve(const json& request, std::promise<json>& out) {
-    std::string op = request.value("op", "");
-    std::string label = request.value("label", "");
+    if (!request.is_object()) return out.set_value({{"ok", false}, {"error", "not an object"}});
+    std::string op = text_of(request, "op");
+    std::string label = text_of(request, "label");
     registry::Window* w = label.empty() ? nullptr : registry::find(label);
     if (op == "windows") return out.set_value({{"ok", true}, {"value", window_list()}});
     if (op == "stats") return out.set_value({{"ok", true}, {"value", {{"started", commands::started()}}}});
     if (!w) return out.set_value({{"ok", false}, {"error", "no window"}});
     if (op == "eval") {
         auto* waiter = new Waiter;
-        std::string body = request.value("script", "");
+        std::string body = text_of(request, "script");
         auto future = std::make_shared<std::future<json>>(waiter->done.get_future());
         webkit_web_view_call_async_javascript_function(w->view, body.c_str(), gssize(body.size()), nullptr,
                                                        nullptr, nullptr, nullptr, on_evaluated, waiter);
@@ -108,15 +114,15 @@ static void serve(const json& request, std::promise<json>& out) {
         WebKitCookieManager* store =
             webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(w->view));
         std::unique_ptr<SoupCookie, decltype(&soup_cookie_free)> cookie(
-            soup_cookie_new(request.value("name", "").c_str(), request.value("value", "").c_str(),
-                            request.value("domain", "").c_str(), "/", -1),
+            soup_cookie_new(text_of(request, "name").c_str(), text_of(request, "value").c_str(),
+                            text_of(request, "domain").c_str(), "/", -1),
             soup_cookie_free);
         webkit_cookie_manager_add_cookie(store, cookie.get(), nullptr, on_cookie_added, waiter);
         std::thread([future, &out] { out.set_value(future->get()); }).detach();
         return;
     }
     if (op == "navigate") {
-        webkit_web_view_load_uri(w->view, request.value("uri", "").c_str());
+        webkit_web_view_load_uri(w->view, text_of(request, "uri").c_str());
         return out.set_value({{"ok", true}});
     }
     if (op == "show") {
@@ -144,7 +150,13 @@ static void client(int fd) {
             std::promise<json> answer;
             auto result = answer.get_future();
             if (request.is_discarded()) answer.set_value({{"ok", false}, {"error", "bad json"}});
-            else shell::post_main([&] { serve(request, answer); });
+            else shell::post_main([&] {
+                try {
+                    serve(request, answer);
+                } catch (...) {
+                    answer.set_value({{"ok", false}, {"error", "failed"}});
+                }
+            });
             std::string line = result.get().dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
             for (size_t off = 0; off < line.size();) {
                 ssize_t m = write(fd, line.data() + off, line.size() - off);
@@ -179,7 +191,11 @@ void start() {
         for (;;) {
             int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) continue;
-            std::thread(client, c).detach();
+            try {
+                std::thread([c] { guard::run([c] { client(c); }); }).detach();
+            } catch (...) {
+                close(c);
+            }
         }
     }).detach();
 }

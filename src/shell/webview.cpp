@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/app.hpp"
+#include "lib/bridge.hpp"
 #include "lib/commands.hpp"
 #include "lib/config.hpp"
+#include "lib/guard.hpp"
 #include "lib/navigation.hpp"
+#include "lib/owned.hpp"
 #include "lib/page_scripts.hpp"
 #include "lib/windows.hpp"
 #include "shell/assets.hpp"
@@ -21,14 +24,11 @@ namespace webview {
 using json = nlohmann::json;
 
 static WebKitWebContext* context = nullptr;
-// A message larger than this is refused before it is parsed.
-static constexpr size_t message_limit = 64u << 20;
-static constexpr const char* refused = "Недоступно";
 
 static void answer_scheme(WebKitURISchemeRequest* request, int status, std::string_view body,
                           std::string_view type, std::string_view csp) {
-    GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), gssize(body.size()), nullptr);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_data(body.data(), gssize(body.size()), nullptr);
+    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     // The response's content type is taken as the bare MIME type: with "; charset=..." in it,
     // nosniff refuses every script and style sheet. The charset travels in the header.
@@ -40,11 +40,9 @@ static void answer_scheme(WebKitURISchemeRequest* request, int status, std::stri
     if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", std::string(csp).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
 }
 
-static void on_scheme(WebKitURISchemeRequest* request, gpointer) {
+static void serve(WebKitURISchemeRequest* request) {
     static constexpr std::string_view missing = "Не найдено";
     auto address = navigation::parse(webkit_uri_scheme_request_get_uri(request));
     std::string path = address ? address->path : "";
@@ -56,6 +54,15 @@ static void on_scheme(WebKitURISchemeRequest* request, gpointer) {
     auto file = assets::find(path);
     if (!file) return answer_scheme(request, 404, missing, "text/plain; charset=utf-8", "");
     answer_scheme(request, 200, *file, assets::mime(path), assets::policy(path));
+}
+
+static void on_scheme(WebKitURISchemeRequest* request, gpointer) {
+    try {
+        serve(request);
+    } catch (...) {
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "Не найдено");
+        webkit_uri_scheme_request_finish_error(request, error);
+    }
 }
 
 // Tests only: IRTA_TEST_CERT names the service double's certificate, trusted for the service
@@ -71,10 +78,9 @@ static void trust_test_certificate() {
 void start() {
     std::string data = std::string(g_get_user_data_dir()) + "/irta";
     std::string cache = std::string(g_get_user_cache_dir()) + "/irta";
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(context, "irta", on_scheme, nullptr, nullptr);
@@ -85,18 +91,17 @@ void start() {
 }
 
 // A reply channel kept until its command answers; answered and released on the main thread.
+struct ReplyUnref {
+    void operator()(WebKitScriptMessageReply* r) const { webkit_script_message_reply_unref(r); }
+};
 struct Pending {
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
+    std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
+    owned::Object<JSCContext> js;
 };
 
-static void finish(Pending* p, const std::string& text) {
-    JSCValue* v = jsc_value_new_string(p->js, text.c_str());
-    webkit_script_message_reply_return_value(p->reply, v);
-    g_object_unref(v);
-    webkit_script_message_reply_unref(p->reply);
-    g_object_unref(p->js);
-    delete p;
+static void answer(JSCContext* js, WebKitScriptMessageReply* reply, const std::string& text) {
+    g_autoptr(JSCValue) v = jsc_value_new_string(js, text.c_str());
+    webkit_script_message_reply_return_value(reply, v);
 }
 
 static std::string answer_text(const commands::Answer& a) {
@@ -104,55 +109,51 @@ static std::string answer_text(const commands::Answer& a) {
     return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-static void refuse(WebKitScriptMessageReply* reply, const char* text) {
-    webkit_script_message_reply_return_error_message(reply, text);
+static void refuse(WebKitScriptMessageReply* reply, std::string_view text) {
+    webkit_script_message_reply_return_error_message(reply, std::string(text).c_str());
 }
 
 // Pages whose event facilities (listen, emit) the shell grants.
 static bool events_granted(const std::string& label) { return label != "appearance"; }
 
-static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
-    const std::string label = static_cast<const char*>(data);
+// Answers the page once: refused, or handed to the command surface or the event delivery.
+// `handed`: the reply now belongs to the command surface, which answers it exactly once.
+static void take(const std::string& label, JSCValue* value, WebKitScriptMessageReply* reply, bool& handed) {
     registry::Window* w = registry::find(label);
     const char* uri_c = w ? webkit_web_view_get_uri(w->view) : nullptr;
     std::string uri = uri_c ? uri_c : "";
-    if (!w || !navigation::bridge_allowed(label, uri) || !jsc_value_is_string(value)) {
-        refuse(reply, refused);
-        return TRUE;
+    if (!w || !navigation::bridge_allowed(label, uri) || !jsc_value_is_string(value))
+        return refuse(reply, bridge::refused_text);
+    g_autofree gchar* raw = jsc_value_to_string(value);
+    bridge::Message message = bridge::read(raw ? std::string_view(raw) : std::string_view(), w->token);
+    if (auto* no = std::get_if<bridge::Refused>(&message)) return refuse(reply, no->text);
+    if (auto* e = std::get_if<bridge::Emit>(&message)) {
+        if (!events_granted(label)) return refuse(reply, bridge::refused_text);
+        deliver(e->target, e->event, e->payload.dump(-1, ' ', false, json::error_handler_t::replace));
+        return answer(jsc_value_get_context(value), reply, answer_text(commands::ok()));
     }
-    gchar* raw = jsc_value_to_string(value);
-    std::string text = raw ? raw : "";
-    g_free(raw);
-    if (text.size() > message_limit) {
-        refuse(reply, "Слишком большой запрос");
-        return TRUE;
+    auto& call = std::get<bridge::Invoke>(message);
+    auto pending = std::make_shared<Pending>();
+    pending->reply.reset(webkit_script_message_reply_ref(reply));
+    pending->js.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+    handed = true;
+    // The last reference goes with the answer, so the reply is released on the main thread.
+    commands::handle(call.name, call.args, commands::Caller{label, uri}, [pending](commands::Answer a) mutable {
+        auto send = [p = std::move(pending), t = answer_text(a)] { answer(p->js.get(), p->reply.get(), t); };
+        if (shell::on_main_thread()) send();
+        else shell::post_main(std::move(send));
+    });
+}
+
+static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    bool handed = false;
+    try {
+        take(static_cast<const char*>(data), value, reply, handed);
+    } catch (...) {
+        // Every value is checked before it is read; this is the last resort, not the rule.
+        if (!handed) refuse(reply, bridge::refused_text);
     }
-    json message = json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object() || message.value("token", "") != w->token ||
-        !message["kind"].is_string()) {
-        refuse(reply, refused);
-        return TRUE;
-    }
-    const std::string kind = message["kind"];
-    auto* pending = new Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-    if (kind == "invoke" && message["name"].is_string()) {
-        json args = message.contains("args") ? message["args"] : json::object();
-        commands::handle(message["name"].get<std::string>(), args, commands::Caller{label, uri},
-                         [pending](commands::Answer a) {
-                             std::string t = answer_text(a);
-                             if (shell::on_main_thread()) finish(pending, t);
-                             else shell::post_main([pending, t] { finish(pending, t); });
-                         });
-        return TRUE;
-    }
-    if (kind == "emit" && events_granted(label) && message["target"].is_string() && message["event"].is_string()) {
-        std::string payload = message.contains("payload") ? message["payload"].dump(-1, ' ', false, json::error_handler_t::replace) : "null";
-        deliver(message["target"], message["event"], payload);
-        finish(pending, answer_text(commands::ok()));
-        return TRUE;
-    }
-    finish(pending, answer_text(commands::fail(refused)));
     return TRUE;
 }
 
@@ -166,8 +167,7 @@ void deliver(const std::string& label, const std::string& event, const std::stri
                                         nullptr, nullptr);
 }
 
-static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
+static gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const char* label) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -176,7 +176,7 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const windows::Entry* entry = windows::find(static_cast<const char*>(data));
+    const windows::Entry* entry = windows::find(label);
     // Where the shell takes file drops itself, a dropped file must not replace the page.
     bool dropped_file = entry && entry->shell_drops && g_str_has_prefix(uri ? uri : "", "file:");
     if (dropped_file || (entry && !navigation::allowed(entry->nav, uri ? uri : ""))) {
@@ -186,48 +186,75 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return FALSE;
 }
 
+static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    return guard::run([&] { return decide(decision, type, static_cast<const char*>(data)); }, gboolean(FALSE));
+}
+
 static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 static void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
-    const auto& h = registry::handlers();
-    if (!h.title_changed) return;
-    const char* title = webkit_web_view_get_title(view);
-    h.title_changed(static_cast<const char*>(data), title ? title : "");
+    guard::run([&] {
+        const auto& h = registry::handlers();
+        if (!h.title_changed) return;
+        const char* title = webkit_web_view_get_title(view);
+        h.title_changed(static_cast<const char*>(data), title ? title : "");
+    });
 }
 
 static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     const auto& h = registry::handlers();
-    bool proceed = h.close_request ? h.close_request(static_cast<const char*>(data)) : true;
+    // A close that fails half way leaves the window up rather than gone without its page script.
+    bool proceed = guard::run([&] { return h.close_request ? h.close_request(static_cast<const char*>(data)) : true; },
+                              false);
     return proceed ? FALSE : TRUE;
 }
 
 static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->press_time = event->time;
+    guard::run([&] {
+        if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->press_time = event->time;
+    });
     return FALSE;
 }
 
-static void on_destroy(GtkWidget*, gpointer data) { registry::remove(static_cast<const char*>(data)); }
+// A page whose web process ended takes no script until a load brings it back.
+static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    guard::run([&] {
+        registry::Window* w = registry::find(static_cast<const char*>(data));
+        if (!w) return;
+        w->gone = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "Веб-процесс окна превысил предел памяти"
+                  : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "Веб-процесс окна остановлен"
+                                                                   : "Веб-процесс окна завершился сбоем";
+    });
+}
+
+static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    guard::run([&] {
+        if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->gone.clear();
+    });
+}
+
+static void on_destroy(GtkWidget*, gpointer data) {
+    guard::run([&] { registry::remove(static_cast<const char*>(data)); });
+}
 
 static std::string new_token() {
-    gchar* a = g_uuid_string_random();
-    gchar* b = g_uuid_string_random();
-    std::string t = std::string(a) + b;
-    g_free(a);
-    g_free(b);
-    return t;
+    g_autofree gchar* a = g_uuid_string_random();
+    g_autofree gchar* b = g_uuid_string_random();
+    return std::string(a) + b;
 }
 
 static void add_script(WebKitUserContentManager* content, const std::string& source) {
-    WebKitUserScript* s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, s);
-    webkit_user_script_unref(s);
 }
 
 // Keeps a hidden page's timers at full speed where the window table asks for it.
 static void set_throttling(WebKitSettings* settings, bool throttled) {
     if (throttled) return;
-    WebKitFeatureList* list = webkit_settings_get_all_features();
+    g_autoptr(WebKitFeatureList) list = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(list); ++i) {
         WebKitFeature* f = webkit_feature_list_get(list, i);
         std::string_view id = webkit_feature_get_identifier(f);
@@ -236,7 +263,6 @@ static void set_throttling(WebKitSettings* settings, bool throttled) {
             id == "DOMTimersThrottling")
             webkit_settings_set_feature_enabled(settings, f, FALSE);
     }
-    webkit_feature_list_unref(list);
 }
 
 bool create_window(const std::string& label) {
@@ -247,7 +273,9 @@ bool create_window(const std::string& label) {
     registry::Window w;
     w.label = label;
     w.token = new_token();
-    w.content = webkit_user_content_manager_new();
+    // The view holds the content manager from here on; this reference ends with the function.
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
+    w.content = content;
     std::string origin = label == "main" ? config::service_origin() : "";
     add_script(w.content, page_scripts::bridge(w.token, origin));
     for (const auto& s : windows::page_scripts(label)) add_script(w.content, s);
@@ -256,7 +284,7 @@ bool create_window(const std::string& label) {
     webkit_user_content_manager_register_script_message_handler_with_reply(w.content, "irta", nullptr);
 
     registry::Window* mascot = registry::find("mascot");
-    WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
+    g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
                                                                  "enable-back-forward-navigation-gestures", FALSE, nullptr);
     set_throttling(settings, entry->throttled);
     GObject* view;
@@ -266,7 +294,6 @@ bool create_window(const std::string& label) {
     else  // shares the mascot's web process
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", mascot->view, "user-content-manager",
                                      w.content, "settings", settings, nullptr));
-    g_object_unref(settings);
     w.view = WEBKIT_WEB_VIEW(view);
     if (entry->transparent) {
         GdkRGBA clear = {0, 0, 0, 0};
@@ -276,6 +303,8 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
+    g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_terminated), (gpointer)key);
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load), (gpointer)key);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);

@@ -81,8 +81,8 @@ test("the preview frame runs scripts only while on and never reaches the network
 
   await page.click(".foot71 button");
   await loads(2);
-  await page.waitForFunction(() => window.__hits.includes("frame:block"));
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => ["frame:block", "frame:handler", "frame:inline", "frame:isolated"]
+    .every((h) => window.__hits.includes(h)));
   assert.deepEqual((await page.evaluate(() => window.__hits)).sort(), ["frame:block", "frame:handler", "frame:inline", "frame:isolated"]);
   assert.equal(await page.textContent(".foot71 span"), "Скрипты включены.");
   assert.deepEqual(hits, []);

@@ -102,7 +102,7 @@ test("press, drag and click on the button", async () => {
         await page.focus("#pet");
         await page.keyboard.press("Enter");
       },
-      want: ["drag", "open"],
+      want: ["drag", "open"], mood: "happy",
     },
     {
       why: "the secondary click opens the studio, not the panel",
@@ -143,10 +143,33 @@ test("pointer entry wakes or peeks, and shows the studio hint once", async () =>
   await page.mouse.move(1, 1);
   await page.clock.runFor(2000);
   await page.evaluate(() => mood("sleep"));
-  await page.mouse.move(52, 52);
+  await page.mouse.move(52, 52, { steps: 12 });  // slowly: a jump this long would scare
   assert.equal(await state(page), "wake");
   assert.equal(await bubble(page), null, "the hint is shown only on the first entry ever");
   await context.close();
+});
+
+// WebKit's entry events carry no movement (Chromium's do), so entries are played as WebKit
+// sends them: the speed shows in the position seen before, or in the first move after.
+test("a fast pointer entry scares the mascot, a slow one does not", async () => {
+  const cases = [
+    { why: "from outside the window, 80 px in the first move", before: null, enter: [60, 50], move: [140, 50], mood: "scared" },
+    { why: "from outside the window, 3 px in the first move", before: null, enter: [60, 50], move: [63, 50], mood: "curious" },
+    { why: "across the window's margin, 70 px", before: [0, 0], enter: [60, 40], move: null, mood: "scared" },
+    { why: "across the window's margin, 5 px", before: [55, 40], enter: [60, 40], move: null, mood: "curious" },
+  ];
+  for (const c of cases) {
+    const { context, page } = await mascot();
+    await page.evaluate(({ before, enter, move }) => {
+      const pet = document.getElementById("pet");
+      const at = ([x, y], extra = {}) => ({ screenX: x, screenY: y, bubbles: true, ...extra });
+      if (before) document.documentElement.dispatchEvent(new PointerEvent("pointermove", at(before)));
+      pet.dispatchEvent(new PointerEvent("pointerenter", { ...at(enter), bubbles: false }));
+      if (move) pet.dispatchEvent(new PointerEvent("pointermove", at(move, { movementX: move[0] - enter[0] })));
+    }, c);
+    assert.equal(await state(page), c.mood, c.why);
+    await context.close();
+  }
 });
 
 test("idle leads to bored and sleep by the sleep setting; never keeps idle", async () => {
@@ -326,6 +349,16 @@ test("window shakes make the mascot dizzy and bumps make it bonk, with cool-down
   // resetMotion disarms until the next press; a pause ignores samples.
   await page.evaluate(() => { mood("idle"); resetMotion(); });
   assert.deepEqual((await feed(shake(30000, 6))).filter((m) => m !== "idle"), []);
+
+  // The cool-down goes with the rest of the gesture memory: a new press starts afresh.
+  await press();
+  assert.equal((await feed(bump(40000))).at(-1), "bonk");
+  for (const forget of [() => resetMotion(), () => {}]) {
+    await page.evaluate(forget);
+    await page.evaluate(() => mood("idle"));
+    await press();
+    assert.equal((await feed(bump(40500))).at(-1), "bonk", "no cool-down left from before the press");
+  }
   await context.close();
 });
 

@@ -104,8 +104,7 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual(await state(p), ["happy", "happy"], "no mood while paused");
     await p.evaluate(() => { window.pausePet?.(false); window.mood?.("listen"); });
     assert.deepEqual(await state(p), ["listen", "listen"]);
-    await p.waitForTimeout(300);
-    assert.ok((await frames(p)) > still + 5);
+    await p.waitForFunction((n) => irtaMotion.frames > n + 5, still);
     await p.evaluate(() => window.mood?.("sleep"));
     await p.evaluate(() => window.mood?.("happy"));
     assert.deepEqual(await state(p), ["wake", "wake"], "a host mood wakes the sleeper");
@@ -143,6 +142,30 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([r.restored, r.flex === 0], [true, true]);
   });
 
+  await t.test("resting steps smaller than a quarter pixel reach nothing in the page; a blink does", async () => {
+    const p = await mascot();
+    const r = await p.evaluate(async () => {
+      const m = irtaMotion;
+      m.nextBlink = m.nextGlance = Infinity;
+      const wait = (ms) => new Promise((res) => setTimeout(res, ms));
+      let drawn = 0;
+      new MutationObserver(() => { drawn++; }).observe(document.querySelector("#pet svg"), { attributes: true, subtree: true });
+      await wait(300);
+      drawn = 0;
+      const f0 = m.frames;
+      await wait(2000);
+      const rest = { drawn, frames: m.frames - f0 };
+      drawn = 0;
+      m.nextBlink = m.clock;
+      await wait(250);
+      return { ...rest, blink: drawn, unit: m.unit };
+    });
+    assert.ok(r.unit > 0.1 && r.unit < 1, `pixels per view-box unit ${r.unit}`);
+    assert.ok(r.frames > 30, `${r.frames} resting steps`);
+    assert.ok(r.drawn > 0 && r.drawn < r.frames / 2, `${r.drawn} drawn of ${r.frames} resting steps`);
+    assert.ok(r.blink > 0, "a blink draws");
+  });
+
   await t.test("the face looks towards the pointer over the button and back when it leaves", async () => {
     const p = await mascot("", { viewport: { width: 200, height: 200 } });
     const box = await p.locator("#pet").boundingBox();
@@ -151,10 +174,12 @@ test("motion engine on the mascot page", async (t) => {
     await p.mouse.move(box.x + box.width * 0.8, box.y + box.height * 0.25);
     const [gx, gy] = await p.evaluate(() => irtaMotion.gaze);
     assert.ok(Math.abs(gx - 0.6) < 0.05 && Math.abs(gy + 0.5) < 0.05, `gaze ${gx}, ${gy}`);
-    await p.waitForTimeout(300);
+    // The face eases towards the pointer frame by frame; a loaded machine draws fewer frames, so
+    // wait for it to get there rather than for a time.
+    await p.waitForFunction(() => irtaMotion.pose.gx > 7.5);
     const right = await p.evaluate(() => irtaMotion.pose.gx);
     await p.mouse.move(box.x + box.width * 0.2, box.y + box.height * 0.25);
-    await p.waitForTimeout(300);
+    await p.waitForFunction((r) => irtaMotion.pose.gx < r - 15, right);
     const left = await p.evaluate(() => irtaMotion.pose.gx);
     assert.ok(right - left > 15, `the face turns with the pointer: ${right} on the right, ${left} on the left`);
     await p.mouse.move(2, 2);
@@ -172,14 +197,18 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([pose.x, pose.y, pose.r, pose.s], [0, 0, 0, 1]);
     assert.ok(pose.open > 1.1 && pose.mouth > 0.4, "the face still shows surprise");
     await p.evaluate(() => mood("idle"));
-    await p.waitForTimeout(1600);
-    const stopped = await frames(p);
-    await p.waitForTimeout(500);
-    assert.equal(await frames(p), stopped, "no frames at rest");
+    // At rest the frames stop; how soon they are seen to stop depends on the machine.
+    let stopped = await frames(p);
+    for (let tries = 0; ; tries++) {
+      await p.waitForTimeout(500);
+      const now = await frames(p);
+      if (now === stopped) break;
+      assert.ok(tries < 20, "no frames at rest");
+      stopped = now;
+    }
     assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector(".shadow60")).opacity), "0");
     await p.emulateMedia({ reducedMotion: "no-preference" });
-    await p.waitForTimeout(300);
-    assert.ok((await frames(p)) > stopped + 3, "drawing again");
+    await p.waitForFunction((n) => irtaMotion.frames > n + 3, stopped);
   });
 
   await t.test("page-address switches fit the zoom; lab obeys only its same-origin parent, which also sets power saving", async () => {
@@ -203,10 +232,13 @@ test("motion engine on the mascot page", async (t) => {
     await child.evaluate(() => postMessage({ demo: "dizzy" }, "*"));
     await p.waitForTimeout(60);
     assert.deepEqual(await seen(), ["idle", "flat", 1], "bad messages and the page's own do nothing");
+    // Each message's effect is waited for on its own: the demo mood ends by the page's real clock.
     await send({ demo: "dizzy" });
+    await child.waitForFunction(() => irtaMotion.state === "dizzy");
     await send({ skin61: 3 });
+    await child.waitForFunction(() => document.body.dataset.skin === "silk");
     await send({ outfit61: [1, 18] });
-    assert.deepEqual(await seen(), ["dizzy", "silk", 0]);
+    await child.waitForFunction(() => document.getElementById("accessory").childElementCount === 0);
 
     assert.equal(await child.evaluate(() => irtaMotion.saving), false);
     await p.evaluate(() => { window.irtaSaver64 = true; dispatchEvent(new Event("irta-power")); });

@@ -4,7 +4,7 @@ const assert = require("node:assert/strict");
 const { startDesktop, startIrta, until } = require("../support/desktop");
 const { audit } = require("../dom/fixtures/hostile");
 
-// The rendering scripts as a page loads them, added to the local client page from the embedded files.
+// The rendering scripts as a page loads them, added to the quick panel's page from the embedded files.
 const LOAD = `
   const link = document.createElement("link");
   link.rel = "stylesheet";
@@ -26,18 +26,18 @@ test("in the host's web view hostile answers run nothing and the preview runs sc
   const irta = await startIrta(desktop);
   t.after(() => irta.stop());
   // The window starts on a blank document; wait for its own page.
-  // The local client page: the quick panel's own policy would not let the preview's scripts run at all.
-  await until(() => irta.inspect.eval("main", "return location.pathname === '/client/app.html' && document.readyState === 'complete'"),
-    { what: "local client page" });
-  assert.equal(await irta.inspect.eval("main", LOAD), "function");
+  await until(() => irta.inspect.eval("quick", "return location.pathname === '/quick.html' && document.readyState === 'complete'"),
+    { what: "quick page" });
+  assert.equal(await irta.inspect.eval("quick", LOAD), "function");
 
-  const found = await irta.inspect.eval("main", `return await ${audit()};`);
+  // Only the audit's answers on the page: the panel's own answer area is not under test here.
+  const found = await irta.inspect.eval("quick", `document.body.replaceChildren(); return await ${audit()};`);
   assert.deepEqual(found.hits, []);
   assert.deepEqual(found.bad, []);
   assert.ok(found.frames >= 1);
 
   // One markup answer; its frame reports through messages, which only a running script can send.
-  const preview = await irta.inspect.eval("main", `
+  const preview = await irta.inspect.eval("quick", `
     document.body.replaceChildren();
     window.__hits = [];
     const answer = document.createElement("div");
@@ -57,10 +57,12 @@ test("in the host's web view hostile answers run nothing and the preview runs sc
     const wait = loaded();
     answer.querySelector(".foot71 button").click();
     await wait;
-    await settle();
+    // Enabled, both scripts report; how soon depends on the machine, so wait for them.
+    for (const end = Date.now() + 10000; !["frame:handler", "frame:inline"].every((h) => __hits.includes(h)) && Date.now() < end;)
+      await new Promise((r) => setTimeout(r, 20));
     return { off, on: [...window.__hits].sort(), sandbox: frame.getAttribute("sandbox"), address: location.href };`);
   assert.deepEqual(preview.off, []);
   assert.deepEqual(preview.on, ["frame:handler", "frame:inline"]);
   assert.equal(preview.sandbox, "allow-scripts");
-  assert.equal(preview.address, "irta://localhost/client/app.html");
+  assert.equal(preview.address, "irta://localhost/quick.html");
 });

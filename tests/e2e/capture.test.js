@@ -4,7 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, startIrta, until } = require("../support/desktop");
+const { startDesktop, startIrta, until, blueShare } = require("../support/desktop");
 
 // Width and height from the first start-of-frame marker of a JPEG.
 function jpegSize(bytes) {
@@ -16,13 +16,6 @@ function jpegSize(bytes) {
     i += 2 + length;
   }
   return null;
-}
-
-// The share of clearly blue pixels in a region of a picture file.
-async function blueShare(desktop, file, [x, y, w, h]) {
-  const { stdout } = await desktop.run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "+repage",
-    "-fx", "(b>0.6 && r<0.5) ? 1 : 0", "-format", "%[fx:mean]", "info:"]);
-  return Number(stdout);
 }
 
 test("capture: a scaled JPEG of the main display without the mascot, and no folder left", async (t) => {

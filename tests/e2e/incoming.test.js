@@ -4,14 +4,14 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, startIrta, until, executable, root } = require("../support/desktop");
+const { startDesktop, startIrta, until, executable, root, pageLoad } = require("../support/desktop");
 
 const incoming = (irta) => irta.inspect.eval("quick", "return await window.irtaBridge.invoke('incoming', {})");
 const exited = (child) => new Promise((resolve) => child.once("exit", (code) => resolve(code)));
 
 // The panel page with its bridge (a blank page before it is "complete" too).
 const ready = (irta) => until(() => irta.inspect.eval("quick", "return !!window.irtaBridge && document.readyState === 'complete'"),
-  { what: "quick panel page" });
+  { what: "quick panel page", timeout: pageLoad });
 
 // Counts the panel's import requests from now on.
 async function countImports(irta) {

@@ -26,6 +26,21 @@ test("interface helper", async (t) => {
       { DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent" }), 1);
   });
 
+  await t.test("with no session bus named it fails without starting one", async () => {
+    const dir = fs.mkdtempSync(path.join(desktop.dir, "nobus-"));
+    const mark = path.join(dir, "launched");
+    fs.mkdirSync(path.join(dir, "bin"));
+    fs.mkdirSync(path.join(dir, "run"));
+    fs.writeFileSync(path.join(dir, "bin/dbus-launch"), `#!/bin/sh\ntouch '${mark}'\nexit 1\n`, { mode: 0o755 });
+    const env = { ...desktop.env, XDG_RUNTIME_DIR: path.join(dir, "run"), PATH: `${dir}/bin:${process.env.PATH}` };
+    delete env.DBUS_SESSION_BUS_ADDRESS;
+    delete env.AT_SPI_BUS_ADDRESS;
+    const code = await new Promise((resolve) => execFile(helper, ["Сохранить", "irta-probe", "click"],
+      { env, timeout: 20000 }, (err) => resolve(err ? (err.signal ? `signal ${err.signal}` : err.code) : 0)));
+    assert.equal(code, 1);
+    assert.equal(fs.existsSync(mark), false);
+  });
+
   // Each way of examining the window gets a fresh application, so toggles start from the same state.
   const modes = [
     { mode: "collection", name: "irta-probe", env: {} },

@@ -59,9 +59,11 @@ test("dragging the mascot moves the open panel along and reports moves at most e
     await sleep(4);
   }
   await desktop.xdotool("mouseup", "1");
-  await sleep(300);
-
-  const mascot = await irta.inspect.window("mascot");
+  // The window manager ends the drag when it sees the release, however loaded the machine is.
+  const mascot = await until(async () => {
+    const w = await irta.inspect.window("mascot");
+    return 1102 - w.x > 300 && w;
+  }, { what: "mascot dragged left" });
   assert.ok(1102 - mascot.x > 300, `mascot dragged left (x ${mascot.x})`);
   const moves = await irta.inspect.eval("mascot", "return window.__moves || []");
   assert.ok(moves.length >= 5, `${moves.length} move reports`);

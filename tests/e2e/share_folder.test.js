@@ -16,7 +16,7 @@ async function begin(irta, name, args) {
     return true;`);
 }
 async function answer(irta) {
-  return until(() => irta.inspect.eval("quick", "return window.__answer ?? null"), { what: "answer", timeout: 10000 });
+  return until(() => irta.inspect.eval("quick", "return window.__answer ?? null"), { what: "answer" });
 }
 async function call(irta, name, args) {
   await begin(irta, name, args);

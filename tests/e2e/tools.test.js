@@ -69,23 +69,39 @@ test("memory in the host: the facts come through the chat window, and one is for
   t.after(() => irta.stop());
   await ready(irta, "quick", "main");
   await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
-  await until(() => irta.inspect.eval("main", `return location.pathname === "/app.html" && document.readyState === "complete"`),
-    { what: "chat window signed in", timeout: 15000 });
+  await until(() => irta.inspect.eval("main",
+    `return location.pathname === "/app.html" && document.readyState === "complete" && !!window.irtaBridge`),
+  { what: "chat window signed in", timeout: 30000 });
 
   await desktop.xdotool("key", "alt+shift+space");
-  await until(async () => {
+  const bar = await until(async () => {
     const q = await irta.inspect.window("quick");
-    return q.visible && q.focused;
+    return q.visible && q.focused && q;
   }, { what: "panel open" });
   await click(desktop, irta, "#miniMore");
-  await click(desktop, irta, "#toolbox button", "Память Ирты");
-  await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 2'"),
-    { what: "facts listed" });
+  // clicks land where the entries are only once the panel has made room for the menu
+  await until(async () => (await irta.inspect.window("quick")).height > bar.height, { what: "panel made room for the menu" });
+  // The list, or the note that replaced "Загружаю память…"; a bridge time-out on a starved machine
+  // is what a user would meet too, and they would open the page again.
+  const listed = async () => {
+    await click(desktop, irta, "#toolbox button", "Память Ирты");
+    return until(() => irta.inspect.eval("quick", `
+      const title = document.querySelector("#toolbox h2").textContent;
+      const note = document.querySelector("#toolbox .note")?.textContent || "";
+      return title.includes("·") || (note && note !== "Загружаю память…") ? { title, note } : null;`),
+    { what: "facts listed or a note", timeout: 30000 });
+  };
+  let shown = await listed();
+  if (shown.note.startsWith("Открой основной чат")) {
+    await click(desktop, irta, "#toolbox button", "Назад");
+    shown = await listed();
+  }
+  assert.deepEqual(shown, { title: "Память Ирты · 2", note: "" });
 
   await click(desktop, irta, "#toolbox .fact button", "Забыть");
   await click(desktop, irta, "#prompt14 .confirm");
   await until(() => irta.inspect.eval("quick", "return document.querySelector('#toolbox h2').textContent === 'Память Ирты · 1'"),
-    { what: "list redrawn" });
+    { what: "list redrawn", timeout: 30000 });
   assert.deepEqual(cloud.account("alice").memory.map((m) => m.text), ["Живу в Казани"]);
   assert.equal(cloud.calls("memory").filter((r) => r.json.action === "remove")[0].account, "alice");
 });

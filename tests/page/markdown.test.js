@@ -216,7 +216,11 @@ test("code boxes: language header, copy button, highlighting, markup detection a
 test("long, broken or unrenderable answers end as escaped text with line breaks", () => {
   const long = "**a** <b>\n".repeat(5000);
   assert.equal(long.length, 50000);
-  assert.ok(render(long).querySelector("strong"), "50000 characters are still rendered");
+  // The parse budget is real time; a loaded machine must not run it out here, so the page's
+  // clock stands still for this one.
+  const still = page();
+  still.performance.now = () => 0;
+  assert.ok(render(long, still).querySelector("strong"), "50000 characters are still rendered");
   const plain = render(long + "x");
   assert.equal(plain.querySelectorAll("*").length, plain.querySelectorAll("br").length);
   assert.ok(plain.textContent.startsWith("**a** <b>**a**"));

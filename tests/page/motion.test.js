@@ -53,7 +53,9 @@ function rig({ hour = 12, random = () => 0.5, slow = false, low = false, record,
         now = at;
         if (timer && timer[1].at === at) {
           timers.delete(timer[0]);
+          const before = engine.frames;
           timer[1].fn();
+          if (each && engine.frames > before) each(engine, now);
           continue;
         }
         const due = [...frames.values()];
@@ -66,6 +68,11 @@ function rig({ hour = 12, random = () => 0.5, slow = false, low = false, record,
         }
       }
       now = end;
+    },
+    // The page's clock jumps (a suspended machine waking, a clock set back); timers keep their delays.
+    jump(ms) {
+      now += ms;
+      for (const t of timers.values()) t.at += ms;
     },
     // Drawn frames per second between `from` and `to` ms from now.
     fps(from, to) {
@@ -304,13 +311,25 @@ test("frame rates: full speed while active, stepping down at rest, lower still w
   }
 });
 
-test("at rest the page sleeps on a timer instead of waking on every display refresh", () => {
+test("at rest the page sleeps on a timer and asks for no display refresh at all", () => {
   const h = rig();
   h.run(13000);
   const wakeups = h.state.wakeups, frames = h.engine.frames;
   h.run(5000);
-  const perFrame = (h.state.wakeups - wakeups) / (h.engine.frames - frames);
-  assert.ok(perFrame <= 2.05, `${perFrame} display callbacks per drawn frame`);
+  assert.ok(h.engine.frames - frames > 80, "the resting steps still run");
+  assert.equal(h.state.wakeups - wakeups, 0, "display callbacks at rest");
+});
+
+test("the resting pace recovers when the clock jumps back or forward", () => {
+  for (const by of [-3600e3, 3600e3, -40]) {
+    const h = rig();
+    h.run(14000);
+    const clock = h.engine.clock;
+    h.jump(by);
+    near(h.fps(0, 2000), 18, 0.6, `after a jump of ${by} ms`);
+    assert.ok(h.engine.clock - clock < 2.2, `the motion does not leap: ${h.engine.clock - clock} s of motion`);
+    assert.ok(CHANNELS.every((c) => Number.isFinite(h.engine.pose[c])));
+  }
 });
 
 test("pointer activity wakes a resting engine at once, then it steps down again", () => {

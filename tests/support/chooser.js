@@ -9,7 +9,7 @@ async function chooser(desktop) {
     const r = await desktop.run("xdotool", ["search", "--name", prompt], { allowFail: true });
     id = r.stdout.trim().split("\n")[0];
     return id;
-  }, { what: "folder chooser", timeout: 10000 });
+  }, { what: "folder chooser" });
   await desktop.xdotool("windowactivate", "--sync", id);
   return id;
 }

@@ -13,7 +13,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A wait that does not keep the test process alive by itself.
 const grace = (ms) => new Promise((r) => setTimeout(r, ms).unref());
 
-// The default allows for a loaded machine: the quick panel page alone can take several seconds to load there.
+// A page with its libraries may take this long to load on a machine shared by many test runs.
+const pageLoad = 30000;
+
+// The deadline only bounds a failure: on a loaded machine the first frames of a software-GL
+// page come late, and a passing wait never takes longer than its state does.
 async function until(check, { timeout = 30000, every = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
@@ -214,9 +218,9 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   const proc = desktop.spawn(exe, args, { IRTA_INSPECT: socketPath, ...env }, { stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   proc.stderr.on("data", (d) => { stderr += d; });
-  await until(() => fs.existsSync(socketPath), { what: "inspection socket", timeout: 15000 });
-  // The socket file appears at bind, a moment before the host listens on it.
-  const inspect = await until(() => connect(socketPath), { what: "inspection channel", timeout: 15000 });
+  // The socket's file appears when it is bound, a moment before it listens: retry until it takes.
+  const inspect = await until(() => fs.existsSync(socketPath) && connect(socketPath).catch(() => null),
+    { what: "inspection socket", timeout: 15000 });
   await until(async () => {
     const m = await inspect.window("mascot");
     return m && m.visible;
@@ -228,7 +232,7 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
     async loaded(label) {
       // A fresh view reports about:blank as complete before its page starts.
       return until(() => inspect.eval(label, "return document.readyState === 'complete' && location.href !== 'about:blank'"),
-        { what: `${label} loaded` });
+        { what: `${label} loaded`, timeout: pageLoad });
     },
     async stop() {
       inspect.end();
@@ -241,4 +245,11 @@ async function startIrta(desktop, { env = {}, args = [], exe = executable } = {}
   };
 }
 
-module.exports = { startDesktop, startIrta, connect, until, sleep, run, executable, root };
+// The share of clearly blue pixels (the star's body) in a region [x, y, w, h] of a picture file.
+async function blueShare(desktop, file, [x, y, w, h]) {
+  const { stdout } = await desktop.run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "+repage",
+    "-fx", "(b>0.6 && r<0.5) ? 1 : 0", "-format", "%[fx:mean]", "info:"]);
+  return Number(stdout);
+}
+
+module.exports = { startDesktop, startIrta, connect, until, sleep, run, blueShare, executable, root, pageLoad };

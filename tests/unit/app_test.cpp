@@ -99,6 +99,7 @@ TEST(App, CloseRequestsHideAfterTheirPageScriptAndLetTheStudioClose) {
     shell::create("main");
     EXPECT_FALSE(app::close_request("main"));  // no quick window: no script anywhere
     EXPECT_TRUE(fake::state().scripts.empty());
+    EXPECT_EQ(fake::logged_with("eval"), std::vector<std::string>{});
     shell::create("appearance");
     EXPECT_TRUE(app::close_request("appearance"));
 }
@@ -130,14 +131,14 @@ TEST(App, PulseCallsTheChatPageUntilItsWindowIsGone) {
 
 TEST(App, MascotCheckReloadsOnlyAVisibleMascot) {
     fake::fresh();
-    app::mascot_check(std::chrono::milliseconds(0));  // no mascot: nothing
+    app::mascot_check();  // no mascot: nothing
     EXPECT_TRUE(fake::state().log.empty());
     shell::create("mascot");
-    app::mascot_check(std::chrono::milliseconds(0));
+    app::mascot_check();
     EXPECT_EQ(fake::scripts_in("mascot"), std::vector<std::string>{app::reload_check});
     EXPECT_TRUE(fake::logged("show mascot"));
     shell::hide("mascot");
     fake::state().scripts.clear();
-    app::mascot_check(std::chrono::milliseconds(0));
+    app::mascot_check();
     EXPECT_TRUE(fake::scripts_in("mascot").empty());
 }

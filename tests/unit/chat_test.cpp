@@ -1,20 +1,27 @@
 // The chat window: showing it, its boot check and the appearance-mode title signal.
 #include "fixture.hpp"
+#include "timers.hpp"
 #include "lib/chat.hpp"
 #include "lib/config.hpp"
 
-TEST(Chat, ShowsFocusesAndChecksTheBootOnce) {
-    fake::fresh();
-    fake::windows({"main"});
-    app::chat();
-    EXPECT_TRUE(fake::win("main").visible);
-    EXPECT_TRUE(fake::win("main").focused);
-    EXPECT_EQ(fake::scripts_in("main"), std::vector<std::string>{"window.irtaReveal15?.()"});
-    app::boot_check(std::chrono::milliseconds(0));
-    EXPECT_EQ(fake::scripts_in("main").back(), app::boot_script);
-    fake::win("main").visible = false;
-    app::boot_check(std::chrono::milliseconds(0));
-    EXPECT_EQ(fake::scripts_in("main").size(), 2u);
+TEST(Chat, ShowsFocusesAndChecksTheBootOnceEightSecondsLater) {
+    using std::chrono::milliseconds;
+    for (bool still_visible : {true, false}) {
+        SCOPED_TRACE(still_visible);
+        fake::fresh();
+        fake::windows({"main"});
+        fake::Timers timers;
+        app::chat();
+        EXPECT_TRUE(fake::win("main").visible);
+        EXPECT_TRUE(fake::win("main").focused);
+        EXPECT_EQ(fake::scripts_in("main"), std::vector<std::string>{"window.irtaReveal15?.()"});
+        EXPECT_EQ(timers.delays(), std::vector<milliseconds>{milliseconds(8000)});
+        fake::win("main").visible = still_visible;
+        timers.fire();
+        std::vector<std::string> want{"window.irtaReveal15?.()"};
+        if (still_visible) want.push_back(app::boot_script);
+        EXPECT_EQ(fake::scripts_in("main"), want);
+    }
 }
 
 TEST(Chat, TitleSignalSwitchesTheLookOfTheThreeWindows) {

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <future>
 #include <set>
+#include <thread>
 
+#include "fake_chooser.hpp"
 #include "lib/commands.hpp"
 
 using commands::json;
@@ -90,4 +93,36 @@ TEST(Commands, BlockingWorkRunsOffTheCallingThreadAndReturnsItsValue) {
     auto [value, elsewhere] = commands::blocking([&] { return std::pair{42, std::this_thread::get_id() != caller}; });
     EXPECT_EQ(value, 42);
     EXPECT_TRUE(elsewhere);
+}
+
+// Folder choosers wait for the user on the blocking pool; however many are open, other commands
+// neither wait for a worker nor for a blocking thread.
+TEST(Commands, OpenChoosersDelayNoOtherCommand) {
+    const int open = int(std::thread::hardware_concurrency()) * 3 + 70;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fake_chooser::answer({chooser::Outcome::cancelled, {}}, [released] { released.wait(); });
+    std::atomic<int> answered{0};
+    for (int i = 0; i < open; ++i)
+        commands::handle("share_folder", json{{"enable", true}}, {"quick", ""}, [&](commands::Answer) { ++answered; });
+    auto until = [](auto done) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); !done();) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    EXPECT_TRUE(until([&] { return fake_chooser::shown() == open; })) << fake_chooser::shown() << " open";
+
+    // `incoming` needs a worker; `music74` also a blocking thread.
+    for (auto [name, label] : {std::pair{"incoming", "quick"}, std::pair{"music74", "mascot"}}) {
+        auto other = std::make_shared<std::promise<commands::Answer>>();
+        auto result = other->get_future();
+        commands::handle(name, json::object(), {label, ""}, [other](commands::Answer a) { other->set_value(a); });
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+    }
+
+    release.set_value();
+    EXPECT_TRUE(until([&] { return answered == open; }));
+    fake_chooser::answer({chooser::Outcome::cancelled, {}});
 }

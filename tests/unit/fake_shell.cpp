@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "lib/later.hpp"
 #include "lib/windows.hpp"
 
 namespace fake {
@@ -13,12 +14,16 @@ State& state() {
 }
 
 void reset() {
+    // A timer left running by one test would fire into the next one: none runs unless a
+    // test takes the timers over (timers.hpp).
+    later::take_over([](std::chrono::milliseconds, later::Work) {});
     auto& s = state();
     std::lock_guard l(s.lock);
     s.windows.clear();
     s.log.clear();
     s.scripts.clear();
     s.fail_create.clear();
+    s.undeliverable.clear();
     s.primary = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     s.exit_status = -1;
     s.moved.clear();
@@ -96,7 +101,7 @@ bool create(std::string_view label) {
             if (w) { body; }                                                  \
         });                                                                   \
     }
-FAKE_OP(show, w->visible = true)
+FAKE_OP(show, w->visible = !w->stays_hidden)
 FAKE_OP(hide, w->visible = false; w->focused = false)
 FAKE_OP(focus, w->focused = true)
 FAKE_OP(bring_to_front, w->visible = true)
@@ -145,22 +150,23 @@ void set_effect(std::string_view label, std::string_view material, double radius
         if (w) w->effect = material, w->radius = radius;
     });
 }
-void eval(std::string_view label, std::string script) {
+std::optional<std::string> eval(std::string_view label, std::string script) {
+    std::optional<std::string> error;
     with(label, [&](fake::Window* w) {
-        if (w) state().scripts.emplace_back(std::string(label), std::move(script));
+        auto refused = state().undeliverable.find(std::string(label));
+        // Logged, so a test can tell that a script was tried on a window that is not there.
+        if (!w) error = "no window", note("eval " + std::string(label) + " (no window)");
+        else if (refused != state().undeliverable.end()) error = refused->second;
+        else state().scripts.emplace_back(std::string(label), std::move(script));
     });
+    return error;
 }
 void emit(std::string_view label, std::string_view event, std::string payload_json) {
     with(label, [&](fake::Window* w) {
         if (w) state().scripts.emplace_back(std::string(label), "emit " + std::string(event) + " " + payload_json);
     });
 }
-bool hand_script(std::string_view label, std::string script) {
-    return with(label, [&](fake::Window* w) {
-        if (w) state().scripts.emplace_back(std::string(label), std::move(script));
-        return w != nullptr;
-    });
-}
+bool hand_script(std::string_view label, std::string script) { return !eval(label, std::move(script)); }
 std::optional<std::vector<Cookie>> cookies(std::string_view label, std::string_view uri) {
     auto& s = state();
     std::lock_guard l(s.lock);

@@ -20,6 +20,7 @@ struct Window {
     std::string address;
     std::string effect;
     double radius = 0;
+    bool stays_hidden = false;  // the window system does not show it
 };
 
 struct State {
@@ -29,6 +30,7 @@ struct State {
     std::vector<std::pair<std::string, std::string>> scripts;  // (label, script) evaluated
     shell::Screen primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1};
     std::vector<std::string> fail_create;                      // labels whose creation fails
+    std::map<std::string, std::string> undeliverable;          // label: the error its scripts get
     int exit_status = -1;
     std::map<std::string, std::function<void(int, int)>> moved;  // move subscribers by label
     // The cookie store: what `cookies` answers for any address (nothing: unreadable).

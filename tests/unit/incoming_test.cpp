@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "assistant/incoming.hpp"
-#include "fake_shell.hpp"
+#include "fixture.hpp"
 #include "lib/app.hpp"
 #include "scratch.hpp"
 
@@ -100,11 +100,18 @@ TEST_F(IncomingTest, SlotHoldsTheLatestFileAndIsTakenOnlyByTheQuickPanel) {
     EXPECT_TRUE(take().value.is_null());
 }
 
-TEST_F(IncomingTest, ReceivingShowsThePanelAndAsksItToImport) {
-    ASSERT_TRUE(shell::create("quick"));
+TEST_F(IncomingTest, ReceivingOpensThePanelAsTheBarBesideTheMascotAndAsksItToImport) {
+    fake::windows({"mascot", "quick"}, {"mascot"});
+    fake::win("mascot").rect = {1500, 800, 104, 104};
+    fake::win("quick").rect = {0, 0, 438, 410};  // left grown the last time
     assistant::receive_file(dir.write("a.txt", "x"));
-    EXPECT_TRUE(shell::visible("quick"));
-    EXPECT_EQ(fake::scripts_in("quick"), std::vector<std::string>{assistant::import_script});
+    EXPECT_TRUE(fake::win("quick").visible);
+    EXPECT_TRUE(fake::win("quick").focused);
+    EXPECT_TRUE(fake::logged("unminimize quick"));
+    EXPECT_EQ(fake::win("quick").rect, (shell::Rect{1500 - 438 - 12, 800 + 52 - 34, 438, 68}));
+    EXPECT_EQ(fake::scripts_in("quick"),
+              (std::vector<std::string>{"window.foldMini?.(true)", "document.querySelector('#ask')?.focus()",
+                                        assistant::import_script}));
 }
 
 TEST_F(IncomingTest, WithoutThePanelTheFileWaitsForItsNextLoad) {

@@ -21,22 +21,25 @@ TEST(LocalGoal, AcceptedOnlyFromTheLocalChatWithinTheLimit) {
         std::string goal;
         bool quick_exists;
         json answer;  // null on success, else the error
+        const char* undelivered = nullptr;  // the window system's error for the panel's scripts
     } cases[] = {
         {"2400 bytes", {"main", local}, cyrillic(2400), true, nullptr},
         {"2401 bytes", {"main", local}, cyrillic(2401), true, "Недоступно"},
         {"the service page", {"main", config::service_origin() + "/app.html"}, "goal", true, "Недоступно"},
         {"another window", {"quick", local}, "goal", true, "Недоступно"},
         {"no panel", {"main", local}, "goal", false, "Нет мини-чата"},
+        {"script not delivered", {"main", local}, "goal", true, "web process gone", "web process gone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake::fresh();
         fake::windows({"mascot", "main"}, {"mascot", "main"});
         if (c.quick_exists) shell::create("quick");
+        if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
         auto a = app::local_goal(c.caller, json{{"goal", c.goal}});
         EXPECT_EQ(a.ok, c.answer.is_null());
         EXPECT_EQ(a.value, c.answer);
-        EXPECT_EQ(fake::win("quick").visible, c.answer.is_null());
+        EXPECT_EQ(fake::win("quick").visible, c.answer.is_null() || c.undelivered);
         auto scripts = fake::scripts_in("quick");
         EXPECT_EQ(!scripts.empty() && scripts.back() == "window.offer57?.(\"" + c.goal + "\")", c.answer.is_null());
     }

@@ -36,6 +36,21 @@ TEST(Mascot, RevealPlacesAtTheWorkAreaCornerOrCentre) {
     }
 }
 
+// A mascot the window system will not show leaves the user the chat window instead.
+TEST(Mascot, RevealFallsBackToTheChatWhenTheMascotStaysHidden) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        fake::fresh();
+        fake::windows({"mascot", "main"});
+        fake::win("mascot").stays_hidden = hidden;
+        app::reveal(false);
+        EXPECT_EQ(fake::win("main").visible, hidden);
+        EXPECT_EQ(fake::scripts_in("main"), hidden ? std::vector<std::string>{"window.irtaReveal15?.()"}
+                                                   : std::vector<std::string>{});
+        EXPECT_EQ(fake::logged("bring_to_front mascot"), !hidden);
+    }
+}
+
 TEST(Mascot, MoveScriptCarriesIntegersAndShortestDecimals) {
     const shell::Screen plain{{0, 0, 1280, 800}, {0, 0, 1280, 800}, 1};
     struct Case {

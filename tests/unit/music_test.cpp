@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 
 #include "lib/music.hpp"
+#include "scratch.hpp"
 
 TEST(Music, AnswersFalseRatherThanFailing) {
     const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -19,4 +21,21 @@ TEST(Music, AnswersFalseRatherThanFailing) {
     }
     if (saved) setenv("DBUS_SESSION_BUS_ADDRESS", keep.c_str(), 1);
     else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// GLib would start a bus for a process that names none, running dbus-launch from PATH; the
+// probe must not (the stand-in here only leaves a mark that it ran).
+TEST(Music, NoSessionBusIsNeverStartedForTheQuestion) {
+    scratch::Folder dir;
+    const std::string mark = dir.path("launched");
+    dir.write("bin/dbus-launch", "#!/bin/sh\ntouch '" + mark + "'\nexit 1\n");
+    ::chmod(dir.path("bin/dbus-launch").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    scratch::Env no_bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    scratch::Env runtime{"XDG_RUNTIME_DIR", dir.dir("run")};
+    scratch::Env display{"DISPLAY", ":0"};
+    scratch::Env search{"PATH", dir.path("bin") + ":" + (path ? path : "/usr/bin")};
+    auto a = music::music74({"mascot", ""}, commands::json::object());
+    EXPECT_EQ(a.value, false);
+    EXPECT_FALSE(std::filesystem::exists(mark));
 }

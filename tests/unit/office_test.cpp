@@ -37,7 +37,9 @@ TEST_F(OfficeTest, OnlyDocumentsOfTheLastFileSearchQualify) {
     std::string folder = dir.dir("folder.docx");
     fs::create_symlink(report, dir.path("link.docx"));
     std::string link = dir.path("link.docx");
-    found({{report}, {plan}, {app, true}, {doc}, {pptx}, {pdf}, {big}, {edge}, {folder}, {link}});
+    // Not UTF-8: the page only ever sees, and sends back, the name with U+FFFD in it.
+    std::string latin1 = dir.write("caf\xe9.docx", zip);
+    found({{report}, {plan}, {app, true}, {doc}, {pptx}, {pdf}, {big}, {edge}, {folder}, {link}, {latin1}});
 
     struct Case {
         std::string path, error;
@@ -51,6 +53,8 @@ TEST_F(OfficeTest, OnlyDocumentsOfTheLastFileSearchQualify) {
         {dir.path("отчёт.docx"), "Повтори поиск"},
         {report + "/", "Повтори поиск"},
         {dir.path("never.docx"), "Повтори поиск"},
+        {dir.path("caf\xef\xbf\xbd.docx"), "Повтори поиск"},
+        {latin1, ""},
         {doc, wrong},
         {pptx, wrong},
         {pdf, wrong},

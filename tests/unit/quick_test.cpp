@@ -1,5 +1,6 @@
 // Quick panel: side placement, toggling, widget_action and drop_preview.
 #include "fixture.hpp"
+#include "timers.hpp"
 #include "lib/quick.hpp"
 
 using commands::Caller;
@@ -116,11 +117,36 @@ TEST(Quick, PinReachesAStudioCreatedWhileUnpinned) {
     for (const char* l : {"mascot", "quick", "appearance"}) EXPECT_TRUE(fake::win(l).above) << l;
 }
 
-TEST(Quick, RearmLetsThePanelListenAgain) {
+TEST(Quick, RearmLetsThePanelListenAgain650MillisecondsLater) {
+    using std::chrono::milliseconds;
     fake::fresh();
     fake::windows({"quick"});
-    app::rearm(std::chrono::milliseconds(0));
+    fake::Timers timers;
+    app::widget_action(Caller{"quick", ""}, json{{"action", "rearm"}});
+    EXPECT_EQ(timers.delays(), std::vector<milliseconds>{milliseconds(650)});
+    EXPECT_TRUE(fake::scripts_in("quick").empty());
+    timers.fire();
     EXPECT_EQ(fake::scripts_in("quick"), std::vector<std::string>{"window.resumeListening?.()"});
+}
+
+// Equal room on both sides puts the window on the mascot's right; one pixel decides otherwise.
+TEST(Quick, SidePlacementTieGoesRight) {
+    // 704 pixels wide at scale 1: a 438-pixel panel fits on neither side unclamped.
+    const shell::Screen narrow{{0, 0, 704, 600}, {0, 0, 704, 600}, 1};
+    struct Case {
+        int mascot_x, left_room, right_room, x;
+    } cases[] = {
+        {300, 300, 300, 704 - 438},  // tie: right, clamped to the work area's right edge
+        {299, 299, 301, 704 - 438},
+        {301, 301, 299, 0},          // left, clamped to the left edge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mascot_x);
+        ASSERT_EQ(704 - c.mascot_x - 104, c.right_room);
+        auto [x, y] = app::side_place({c.mascot_x, 200, 104, 104}, narrow, 438, 68);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, 200 + 52 - 34);
+    }
 }
 
 TEST(Quick, DropPreviewCodes) {
@@ -131,18 +157,21 @@ TEST(Quick, DropPreviewCodes) {
         bool quick_exists;
         json answer;  // null, or the failure code
         bool opened;
+        const char* undelivered = nullptr;  // the window system's error for the panel's scripts
     } cases[] = {
         {"at the limit", "mascot", std::string(1500000, 'a'), true, nullptr, true},
         {"one byte over", "mascot", std::string(1500001, 'a'), true, "size", false},
         {"from the panel", "quick", "text", true, "size", false},
         {"no panel", "mascot", "text", false, "window", false},
         {"not UTF-8", "mascot", "\xff\xfe", true, "data", true},
+        {"script not delivered", "mascot", "text", true, "preview", true, "web process gone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake::fresh();
         fake::windows({"mascot"}, {"mascot"});
         if (c.quick_exists) shell::create("quick");
+        if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
         auto a = app::drop_preview(Caller{c.caller, ""}, json{{"data", c.data}});
         EXPECT_EQ(a.ok, c.answer.is_null());
         EXPECT_EQ(a.value, c.answer);

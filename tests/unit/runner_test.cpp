@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <regex>
 
 #include "lib/runner.hpp"
 #include "scratch.hpp"
@@ -58,7 +60,7 @@ TEST(Runner, MissingOrRelativeProgramIsASpawnFailureInEveryMode) {
 
 TEST(Runner, DetachedLaunchReturnsAtOnceAndItsChildIsReaped) {
     scratch::Folder dir;
-    scratch::Swap swap(Tool::open, scratch::standin(dir, "slow", "echo $$ > '" + dir / "pid" + "'\nsleep 1\nexit 3"));
+    scratch::Swap swap(Tool::open, scratch::standin(dir, "slow", "echo $$ > '" + dir / "pid.new" + "'\nmv '" + dir / "pid.new" + "' '" + dir / "pid" + "'\nsleep 1\nexit 3"));
     auto start = Clock::now();
     ASSERT_TRUE(runner::detached(Tool::open, {}));
     EXPECT_LT(seconds_since(start), 0.5);
@@ -176,5 +178,25 @@ TEST(Runner, PipedRequestReachesTheChildAndAChildThatStopsReadingCannotHurtTheHo
         EXPECT_EQ(out->out, "done\n");
         EXPECT_FALSE(out->fed);  // the caller learns that its request was cut short
         EXPECT_TRUE(runner::success(out->status));
+    }
+}
+
+// A fresh machine gets every tool the host starts by absolute path: scripts/deps.sh names the
+// Debian package that provides each.
+TEST(Runner, EveryToolIsInstalledByTheDependencyScript) {
+    std::string deps = scratch::slurp(std::string(IRTA_SOURCE_DIR) + "/scripts/deps.sh");
+    ASSERT_FALSE(deps.empty());
+    for (auto tool : {runner::Tool::open, runner::Tool::launch, runner::Tool::curl}) {
+        const std::string path = runner::program(tool).path;
+        SCOPED_TRACE(path);
+        scratch::Folder dir;
+        std::string out = dir.path("owner");
+        std::string command = "dpkg-query -S '" + path + "' > '" + out + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string owner = scratch::slurp(out);
+        owner = owner.substr(0, owner.find(':'));  // "libglib2.0-bin: /usr/bin/gio"
+        ASSERT_FALSE(owner.empty());
+        EXPECT_TRUE(std::regex_search(deps, std::regex("[\" ]" + std::regex_replace(owner, std::regex(R"([.+])"), R"(\$&)") + "[\" \\n]")))
+            << owner << " is not installed by scripts/deps.sh";
     }
 }

@@ -1,11 +1,15 @@
 // Pictures and parcels saved into Downloads and folders made on the desktop, on real folders.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <sys/stat.h>
+#include <thread>
 
 #include "lib/config.hpp"
 #include "lib/file_io.hpp"
 #include "lib/saving.hpp"
+#include "lib/user_dirs.hpp"
 #include "scratch.hpp"
 
 using scratch::b64;
@@ -89,6 +93,36 @@ TEST_F(SavingTest, DownloadsFolderComesFromTheUserDirectories) {
     EXPECT_TRUE(export_copy("png", b64(png)).ok);
     EXPECT_TRUE(parcel("a.txt", b64("a")).ok);
     EXPECT_EQ(scratch::names_in(configured).size(), 2u);
+}
+
+// The folder is made on the main thread: the user folders file must never hold it.
+TEST_F(SavingTest, UserDirectoriesFileThatIsAPipeOrTooBigIsPassedOver) {
+    home.folder.dir(".config");
+    const std::string file = home.path(".config/user-dirs.dirs");
+    const std::string line = "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string desktop;
+    };
+    const Case cases[] = {
+        {"a pipe nobody writes to", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "/Desktop"},
+        {"64 KiB", [&] { home.folder.write(".config/user-dirs.dirs", line + std::string(65536 - line.size(), '#')); },
+         "/Стол"},
+        {"one byte more", [&] { home.folder.write(".config/user-dirs.dirs", line + std::string(65537 - line.size(), '#')); },
+         "/Desktop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        c.make();
+        auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+        auto result = answer->get_future();
+        std::thread([answer] { answer->set_value(user_dirs::desktop()); }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(result.get(), home.folder.str() + c.desktop);
+    }
+    fs::remove(file);
 }
 
 TEST_F(SavingTest, ExportNeverOverwrites) {

@@ -16,6 +16,7 @@
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 
+#include "lib/session_bus.hpp"
 #include "xwindows.hpp"
 
 namespace {
@@ -112,14 +113,14 @@ bool bus_reachable(Display* dpy) {
     if (data) XFree(data);
     if (on_root) return true;
     Err err;
-    Ref<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out()));
+    auto session = session_bus::connect();
     if (!session) return false;
-    GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, err.out());
-    if (!reply) return false;
-    g_variant_unref(reply);
-    return true;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus",
+                                                            "org.a11y.Bus", "GetAddress", nullptr,
+                                                            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+                                                            nullptr, err.out());
+    g_dbus_connection_close_sync(session.get(), nullptr, nullptr);
+    return reply != nullptr;
 }
 
 bool has_state(AtspiAccessible* a, AtspiStateType state) {
@@ -373,6 +374,11 @@ int run(const std::string& value, const std::string& target, const std::string& 
         !g_utf8_validate(target.data(), static_cast<gssize>(target.size()), nullptr))
         return fail_status;
 
+    // Without a session bus the environment names, libatspi's libdbus would start one through
+    // dbus-launch from PATH; named here, it connects to that one or fails.
+    std::string bus = session_bus::address();
+    if (bus.empty()) return fail_status;
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), TRUE);
     Display* dpy = xwindows::open();
     if (!dpy || !bus_reachable(dpy)) return fail_status;
     if (atspi_init() > 1) return fail_status;  // 1: already initialised

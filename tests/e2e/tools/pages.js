@@ -1,5 +1,5 @@
 // Waits until a window shows its own page with the page API, past the mascot's start-up reload check.
-const { startIrta, until, sleep } = require("../../support/desktop");
+const { startIrta, until, sleep, pageLoad } = require("../../support/desktop");
 
 // The reload check runs 0.95 s after start-up; hooks a test defines before then may be lost.
 const reloadCheck = 1000;
@@ -16,7 +16,7 @@ async function ready(irta, ...labels) {
   for (const label of labels) {
     await until(() => irta.inspect.eval(label,
       "return location.protocol === 'irta:' && document.readyState === 'complete' && !!window.irtaBridge"),
-    { what: `${label} page ready` });
+    { what: `${label} page ready`, timeout: pageLoad });
   }
 }
 

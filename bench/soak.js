@@ -1,0 +1,83 @@
+// Soak: the companion through accelerated days of use in the real host under Xvfb: a mood and the
+// quick panel opened and closed every cycle, a drag of the mascot and the studio opened and closed
+// every tenth. Prints the PSS of the whole tree (and per process) at intervals and the growth after
+// the first hour's equivalent. Prints figures; asserts nothing.
+const path = require("node:path");
+const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
+const { pss, figure } = require("./support/measure");
+
+const minutes = Number(process.env.SOAK_MINUTES || 12);
+const cycle = 2000;            // ms between uses
+const perHour = 60;            // cycles that stand for an hour of a user's day
+const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprised", "proud", "confused", "idle"];
+
+(async () => {
+  const desktop = await startDesktop();
+  let irta;
+  try {
+    irta = await startIrta(desktop);
+    await irta.loaded("mascot");
+    await irta.loaded("quick");
+    await until(() => irta.inspect.eval("mascot", "return !!window.irtaMotion"), { what: "engine" });
+    const mascot = (s) => irta.inspect.eval("mascot", s);
+    const visible = async (label, want) => until(async () => {
+      const w = await irta.inspect.window(label);
+      return want ? !!(w && w.visible) : !(w && w.visible);
+    }, { what: `${label} ${want ? "shown" : "gone"}`, timeout: 20000 });
+
+    const fmt = (m) => `${m.total.toFixed(0)} MiB (${m.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")}), private ${m.own.toFixed(0)} MiB`;
+    const start = pss(irta.proc.pid);
+    console.log(`soak, ${minutes} min, a use every ${cycle / 1000} s, ${perHour} uses standing for an hour:`);
+    console.log(`  start: ${fmt(start)}`);
+    const end = Date.now() + minutes * 60000;
+    let n = 0, hour = null, last = start, nextReport = Date.now() + 60000;
+    while (Date.now() < end) {
+      const t = Date.now();
+      await mascot(`window.mood?.(${JSON.stringify(MOODS[n % MOODS.length])}); return 1`);
+      await mascot(`await irtaBridge.invoke("pet_action", { action: "open" }); return 1`);
+      await visible("quick", true);
+      await irta.inspect.eval("quick", `await irtaBridge.invoke("widget_action", { action: "close" }); return 1`);
+      await visible("quick", false);
+      if (n % 10 === 5) {
+        const w = await irta.inspect.window("mascot");
+        await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
+        await desktop.xdotool("mousedown", "1");
+        for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 - 15 * i), String(w.y + 52 - 8 * i));
+        await desktop.xdotool("mouseup", "1");
+        await mascot(`await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
+        await visible("appearance", true);
+        await irta.loaded("appearance");
+        await irta.inspect.eval("appearance", `await irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
+        await visible("appearance", false);
+      }
+      n++;
+      if (n === perHour) {
+        hour = pss(irta.proc.pid);
+        console.log(`  after the first hour's equivalent (${n} uses): ${fmt(hour)}`);
+      }
+      if (Date.now() >= nextReport) {
+        last = pss(irta.proc.pid);
+        console.log(`  ${Math.round((Date.now() - (end - minutes * 60000)) / 60000)} min, ${n} uses: ${fmt(last)}`);
+        nextReport += 60000;
+      }
+      await sleep(Math.max(0, cycle - (Date.now() - t)));
+    }
+    await sleep(5000);
+    last = pss(irta.proc.pid);
+    console.log(`  end, ${n} uses: ${fmt(last)}`);
+    if (hour) {
+      const growth = 100 * (last.total - hour.total) / hour.total;
+      const own = 100 * (last.own - hour.own) / hour.own;
+      console.log(`  growth after the first hour's equivalent: PSS ${growth.toFixed(1)} %, private ${own.toFixed(1)} % over ${n - perHour} more uses`);
+      figure(`soak: PSS growth after the first hour (${n} uses)`, `${growth.toFixed(1)} %`, "≤ 5 %");
+      figure(`soak: private memory growth after the first hour`, `${own.toFixed(1)} %`, "≤ 5 %");
+    }
+    figure("soak: PSS of the whole tree at the end", `${last.total.toFixed(0)} MiB`, "");
+  } finally {
+    if (irta) await irta.stop();
+    await desktop.stop();
+  }
+})().catch((e) => {
+  console.error(e.message || e);
+  process.exit(1);
+});

@@ -1,0 +1,86 @@
+// What the benchmarks measure a process tree with: CPU time, PSS, medians, and the summary lines
+// that bench/run.sh gathers into one table.
+const fs = require("node:fs");
+
+const TICK = 100; // clock ticks per second of /proc/<pid>/stat on Linux
+
+function parents() {
+  const parent = new Map();
+  for (const p of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      parent.set(Number(p), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {}
+  }
+  return parent;
+}
+
+function tree(pid) {
+  const parent = parents();
+  const out = [pid];
+  for (let i = 0; i < out.length; i++) for (const [c, pp] of parent) if (pp === out[i]) out.push(c);
+  return out;
+}
+
+// A short name per process: the program, or the kind of a Chromium child.
+function name(p) {
+  const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+  const exe = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+  const type = (fs.readFileSync(`/proc/${p}/cmdline`, "utf8").match(/--type=([a-z-]+)/) || [])[1];
+  if (type) return `chromium ${type}`;
+  if (/chrom/i.test(exe)) return "chromium";
+  return { WebKitWebProces: "web", WebKitNetworkPr: "network" }[exe] || exe;
+}
+
+// CPU ticks (user + system) per process of a tree, leaving out this script itself.
+function cpu(pid) {
+  const out = new Map();
+  for (const p of tree(pid)) {
+    if (p === process.pid) continue;
+    try {
+      const f = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const v = f.slice(f.lastIndexOf(")") + 2).split(" ");
+      out.set(p, { name: name(p), ticks: Number(v[11]) + Number(v[12]) });
+    } catch {}
+  }
+  return out;
+}
+
+// Share of one core, in per cent, used between two samples of cpu(): in total and per process name.
+function share(before, after, wall) {
+  const by = new Map();
+  for (const [p, a] of after) {
+    const b = before.get(p);
+    by.set(a.name, (by.get(a.name) || 0) + (a.ticks - (b ? b.ticks : 0)) / TICK);
+  }
+  const total = [...by.values()].reduce((x, y) => x + y, 0);
+  return { total: 100 * total / wall, by: [...by].map(([n, s]) => [n, 100 * s / wall]).sort((x, y) => y[1] - x[1]) };
+}
+
+// PSS of a tree in MiB, in total and per process, and its private part: PSS divides shared library
+// pages among every process on the machine that maps them, so on a shared machine it moves with
+// other people's programs; the private pages are the tree's own.
+function pss(pid) {
+  const by = [];
+  let own = 0;
+  for (const p of tree(pid)) {
+    try {
+      const text = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+)`, "m")) || [0, 0])[1]);
+      if (kb("Pss") > 1024) by.push([name(p), kb("Pss") / 1024]);
+      own += (kb("Private_Clean") + kb("Private_Dirty")) / 1024;
+    } catch {}
+  }
+  by.sort((a, b) => b[1] - a[1]);
+  return { total: by.reduce((a, [, v]) => a + v, 0), by, own };
+}
+
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+const range = (a, digits = 1) => `${Math.min(...a).toFixed(digits)}–${Math.max(...a).toFixed(digits)}`;
+
+// One row of the summary table; run.sh picks these lines out of every benchmark's output.
+function figure(what, value, goal = "") {
+  console.log(`@@\t${what}\t${value}\t${goal}`);
+}
+
+module.exports = { tree, cpu, share, pss, median, range, figure };
