@@ -100,6 +100,9 @@ test("each sentence goes to the first local action that fits it, or on to the ch
   // In screen-task mode a sentence becomes a screen task, after the desktop folder had its turn.
   await page.evaluate(() => { window.taskScreen14 = true; window.__tasks = []; run14 = (goal) => window.__tasks.push(goal); });
   assert.deepEqual((await act(page, "Создай папку на рабочем столе", { mode: "confirm" })).calls[0][0], "make_desktop_folder");
+  // The folder ends screen-task mode; the next sentence finds it on again.
+  assert.equal(await page.evaluate(() => window.taskScreen14), false);
+  await page.evaluate(() => setScreen14(true));
   const task = await act(page, "Открой Telegram и напиши Пете", { mode: "confirm" });
   assert.deepEqual([task.took, task.calls, await page.evaluate(() => window.__tasks)], [true, [], ["Открой Telegram и напиши Пете"]]);
   await context.close();

@@ -2,11 +2,9 @@
 // a recording test window, the pointer overlay, and the aborts a user can cause.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
 const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
+const { startRecorder, activate } = require("../support/recorder");
 
-const recorderScript = path.join(__dirname, "fixtures", "recorder.py");
 const overlayTitle = "Ирта · указатель";
 
 // Calls visual_step from the quick panel's page; answers { value } or { error }.
@@ -22,23 +20,6 @@ async function overlayAt(desktop) {
   const line = tree.split("\n").find((l) => l.includes(overlayTitle));
   const m = line && line.match(/42x42([+-]\d+[+-]\d+)/);
   return m ? m[1] : null;
-}
-
-// Focuses a window by its exact title; retried, since a window going away meanwhile makes
-// xdotool's search fail.
-function activate(desktop, name) {
-  return until(() => desktop.xdotool("search", "--sync", "--name", `^${name}$`, "windowactivate", "--sync").then(() => true),
-    { what: `${name} focused` });
-}
-
-async function startRecorder(desktop, name, extra = []) {
-  const file = path.join(desktop.dir, `${name}.jsonl`);
-  const child = desktop.spawn("/usr/bin/python3", [recorderScript, file, name, ...extra]);
-  const events = () => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "")
-    .split("\n").filter(Boolean).map((l) => JSON.parse(l));
-  await until(() => events().some((e) => e.kind === "ready"), { what: `${name} window` });
-  await activate(desktop, name);
-  return { child, events, clicks: () => events().filter((e) => e.kind === "click") };
 }
 
 let desktop, irta, recorder;

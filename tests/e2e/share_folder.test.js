@@ -4,8 +4,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
-
-const prompt = "Ирта сможет отправлять документы из этой папки по запросу вашего аккаунта";
+const { prompt, chooser, choose } = require("../support/chooser");
 
 // Starts a command in the quick panel without holding the inspection channel while it waits.
 async function begin(irta, name, args) {
@@ -22,26 +21,6 @@ async function answer(irta) {
 async function call(irta, name, args) {
   await begin(irta, name, args);
   return answer(irta);
-}
-
-async function chooser(desktop) {
-  let id;
-  await until(async () => {
-    const r = await desktop.run("xdotool", ["search", "--name", prompt], { allowFail: true });
-    id = r.stdout.trim().split("\n")[0];
-    return id;
-  }, { what: "folder chooser" });
-  await desktop.xdotool("windowactivate", "--sync", id);
-  return id;
-}
-
-async function choose(desktop, folder) {
-  await chooser(desktop);
-  await desktop.xdotool("key", "ctrl+l");
-  await desktop.xdotool("type", "--delay", "10", folder);
-  await desktop.xdotool("key", "Delete");
-  await sleep(200);
-  await desktop.xdotool("key", "Return");
 }
 
 test("the folder chooser grants a folder, Escape and the root folder leave no grant", async (t) => {

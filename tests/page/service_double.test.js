@@ -78,3 +78,12 @@ test("queued jobs finish; chat says what it got; knobs shape one answer each", a
   await assert.rejects(api("chat"));
   assert.ok((await api("chat", { text: "снова" })).json.answer.endsWith("снова"));
 });
+
+test("screen steps come from the account's plan, in order, then a stop", async () => {
+  cloud.screenPlan("alice", [{ action: "click", reason: "Кнопка", risk: "normal", x: 0.5, y: 0.25 }, "не JSON"]);
+  const step = () => api("chat", { text: "{}", screenStep: true, image: "data:" }).then((r) => r.json.answer);
+  assert.deepEqual(JSON.parse(await step()), { action: "click", reason: "Кнопка", risk: "normal", x: 0.5, y: 0.25 });
+  assert.equal(await step(), "не JSON");
+  assert.equal(JSON.parse(await step()).action, "stop");
+  assert.match((await api("chat", { text: "обычный" })).json.answer, /обычный$/);
+});

@@ -12,7 +12,9 @@
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { account: name } to serve the request as another
-// account, { reply: object } to answer with that object, { raw, type } to answer with those bytes. Add a handler to `actions` for a new action; its
+// account, { reply: object } to answer with that object, { raw, type } to answer with those bytes.
+// `cloud.screenPlan(name, steps)` scripts the screen steps `chat` answers for an account.
+// Add a handler to `actions` for a new action; its
 // function gets (account, body, request) and returns the answer object or throws `refuse(…)`.
 const https = require("node:https");
 const crypto = require("node:crypto");
@@ -69,7 +71,7 @@ function newAccount(name) {
     secret: base32(crypto.randomBytes(10)),
     guard: false, passes: new Set(),
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
-    skill: null, avatar: null,
+    skill: null, avatar: null, screenPlan: [],
   };
 }
 
@@ -99,6 +101,12 @@ const actions = {
   state: (a) => stateOf(a),
   models: () => ({ slots }),
   chat(a, b) {
+    // A screen step answers from the account's scripted plan: an object is sent as its JSON text,
+    // a string as it is (for malformed answers); an empty plan stops.
+    if (b.screenStep === true) {
+      const next = a.screenPlan.length ? a.screenPlan.shift() : { action: "stop", reason: "План закончился" };
+      return { answer: typeof next === "string" ? next : JSON.stringify(next) };
+    }
     const history = Array.isArray(b.history) ? b.history.length : 0;
     const image = b.image ? "с изображением" : "без изображения";
     const model = b.model ?? "нет";
@@ -308,6 +316,7 @@ async function start() {
     account,
     signIn: (name = "alice", next = "/app.html") => `/signin?account=${encodeURIComponent(name)}&next=${encodeURIComponent(next)}`,
     knob(action, knob) { service.knobs.push({ action, knob }); },
+    screenPlan(name, steps) { account(name).screenPlan = [...steps]; },
     calls: (action) => service.requests.filter((r) => r.action === action),
     finishJobs() { for (const a of service.accounts.values()) for (const j of [...a.jobs, ...a.activity]) if (j.state === "running") j.started = 0; },
     totp: (name, time) => totp(account(name).secret, time),
