@@ -11,7 +11,7 @@
 
 #include "lib/config.hpp"
 #include "lib/runner.hpp"
-#include "lib/session_bus.hpp"
+#include "platform/linux/session_bus.hpp"
 
 namespace handoff {
 

@@ -11,8 +11,8 @@
 #include "lib/mascot.hpp"
 #include "lib/quick.hpp"
 #include "lib/selection.hpp"
-#include "lib/shell.hpp"
-#include "lib/shortcuts.hpp"
+#include "platform/shell.hpp"
+#include "platform/shortcuts.hpp"
 #include "lib/tray_menu.hpp"
 
 namespace app {

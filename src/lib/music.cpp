@@ -4,7 +4,7 @@
 #include <gio/gio.h>
 #include <string_view>
 
-#include "lib/session_bus.hpp"
+#include "platform/linux/session_bus.hpp"
 
 namespace music {
 

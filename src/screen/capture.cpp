@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "screen/grab.hpp"
+#include "platform/grab.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/shortcuts.hpp"
-#include "lib/tray.hpp"
+#include "platform/shortcuts.hpp"
+#include "platform/tray.hpp"
 
 namespace fake {
 

@@ -1,5 +1,5 @@
 // Web views: the shared web context, the irta page scheme, the invoke bridge and navigation.
-#include "shell/webview.hpp"
+#include "platform/linux/webview.hpp"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -13,11 +13,11 @@
 #include "lib/config.hpp"
 #include "lib/guard.hpp"
 #include "lib/navigation.hpp"
-#include "lib/owned.hpp"
+#include "platform/linux/owned.hpp"
 #include "lib/page_scripts.hpp"
 #include "lib/windows.hpp"
-#include "shell/assets.hpp"
-#include "shell/registry.hpp"
+#include "platform/linux/assets.hpp"
+#include "platform/linux/registry.hpp"
 
 namespace webview {
 

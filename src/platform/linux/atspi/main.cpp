@@ -16,7 +16,7 @@
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 
-#include "lib/session_bus.hpp"
+#include "platform/linux/session_bus.hpp"
 #include "xwindows.hpp"
 
 namespace {

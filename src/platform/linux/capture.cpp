@@ -1,6 +1,6 @@
 // The picture of the primary monitor: read from the root window on the main thread, then
 // scaled and written as JPEG on the calling worker.
-#include "screen/grab.hpp"
+#include "platform/grab.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <gdk/gdk.h>
 #include <unistd.h>
 
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace grab {
 

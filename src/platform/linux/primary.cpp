@@ -1,12 +1,12 @@
 // The X PRIMARY selection, read on the main thread on behalf of a waiting reader.
-#include "lib/primary.hpp"
+#include "platform/primary.hpp"
 
 #include <gtk/gtk.h>
 
 #include <future>
 
 #include "lib/guard.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace primary {
 

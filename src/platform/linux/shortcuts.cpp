@@ -1,5 +1,5 @@
 // Global shortcuts through XGrabKey on the root window, with the Lock and NumLock variants.
-#include "lib/shortcuts.hpp"
+#include "platform/shortcuts.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

@@ -1,5 +1,5 @@
 // The tray icon and menu as a status notifier item (Ayatana AppIndicator), menu in GTK.
-#include "lib/tray.hpp"
+#include "platform/tray.hpp"
 
 #include <glib/gstdio.h>
 #include <gio/gio.h>
@@ -16,7 +16,7 @@
 
 namespace tray {
 
-#include "desktop/tray_icons.inc"
+#include "platform/linux/tray_icons.inc"
 
 static constexpr const char* icon_name = "irta-tray";
 

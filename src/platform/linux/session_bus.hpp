@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lib/owned.hpp"
+#include "platform/linux/owned.hpp"
 
 namespace session_bus {
 

@@ -1,6 +1,6 @@
 // The test-only inspection channel: a 0600 Unix socket, one JSON request and answer per line.
 // It exists only while IRTA_INSPECT names the socket path; the product never opens it.
-#include "shell/test_channel.hpp"
+#include "platform/linux/test_channel.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -19,7 +19,7 @@
 
 #include "lib/commands.hpp"
 #include "lib/guard.hpp"
-#include "shell/registry.hpp"
+#include "platform/linux/registry.hpp"
 
 namespace inspect {
 

@@ -1,5 +1,5 @@
 // The GTK shell: the application, the window registry, and window operations from any thread.
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
@@ -16,9 +16,9 @@
 #include "lib/app.hpp"
 #include "lib/guard.hpp"
 #include "lib/windows.hpp"
-#include "shell/test_channel.hpp"
-#include "shell/registry.hpp"
-#include "shell/webview.hpp"
+#include "platform/linux/test_channel.hpp"
+#include "platform/linux/registry.hpp"
+#include "platform/linux/webview.hpp"
 
 namespace shell {
 

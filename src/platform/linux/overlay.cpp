@@ -1,6 +1,6 @@
 // The pointer overlay: an input-transparent popup above every window showing the arrow,
 // with the system cursor hidden through XFixes while it is up. Main thread only.
-#include "screen/plane75.hpp"
+#include "platform/overlay.hpp"
 
 #include <X11/extensions/Xfixes.h>
 #include <cairo.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace screen {
 

@@ -1,5 +1,5 @@
 // Finding the session bus without autolaunching one.
-#include "lib/session_bus.hpp"
+#include "platform/linux/session_bus.hpp"
 
 #include <sys/stat.h>
 

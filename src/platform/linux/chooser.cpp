@@ -1,5 +1,5 @@
 // The folder chooser: a GTK folder chooser dialog on the main thread, answered to a waiting worker.
-#include "lib/chooser.hpp"
+#include "platform/chooser.hpp"
 
 #include <gtk/gtk.h>
 
@@ -8,7 +8,7 @@
 
 #include "lib/config.hpp"
 #include "lib/guard.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace chooser {
 

@@ -1,5 +1,5 @@
 // The live windows by label, owned by the main thread.
-#include "shell/registry.hpp"
+#include "platform/linux/registry.hpp"
 
 #include <list>
 

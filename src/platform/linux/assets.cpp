@@ -1,5 +1,5 @@
 // Lookup of the files the build assembled into the executable (cmake/embed.cmake).
-#include "shell/assets.hpp"
+#include "platform/linux/assets.hpp"
 
 #include <cstring>
 #include <string>
