@@ -2,7 +2,6 @@
 #include "lib/app.hpp"
 
 #include <cstdio>
-#include <gio/gio.h>
 #include <thread>
 
 #include "assistant/incoming.hpp"
@@ -14,6 +13,7 @@
 #include "platform/shell.hpp"
 #include "platform/shortcuts.hpp"
 #include "lib/tray_menu.hpp"
+#include "lib/uri.hpp"
 
 namespace app {
 
@@ -76,12 +76,8 @@ bool close_request(std::string_view label) {
 }
 
 std::optional<std::string> first_local_file(const std::vector<std::string>& addresses) {
-    for (const auto& a : addresses) {
-        // g_filename_from_uri accepts only file: addresses with an empty or localhost host.
-        g_autofree gchar* host = nullptr;
-        g_autofree gchar* path = g_filename_from_uri(a.c_str(), &host, nullptr);
-        if (path && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0)) return std::string(path);
-    }
+    for (const auto& a : addresses)
+        if (auto path = uri::file_path(a)) return path;
     return std::nullopt;
 }
 
