@@ -279,11 +279,10 @@ std::optional<std::string> file_path(std::string_view text) {
         rest.remove_prefix(2);
         std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos) return std::nullopt;
-        auto host = segment(rest.substr(0, slash));
-        if (!host) return std::nullopt;
-        std::string h;
-        for (char c : *host) h += lower(c);
-        if (!h.empty() && h != "localhost") return std::nullopt;
+        // The host is taken as written: an escaped "localhost" is no local host.
+        std::string host;
+        for (char c : rest.substr(0, slash)) host += lower(c);
+        if (!host.empty() && host != "localhost") return std::nullopt;
         rest.remove_prefix(slash);
     }
     auto path = segment(rest);
