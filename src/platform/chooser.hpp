@@ -1,4 +1,6 @@
-// The system's folder chooser: blocks the calling worker until the user decides.
+// The system's folder chooser: blocks the calling worker until the user decides. From the main
+// thread, which shows the chooser, and without a chooser the outcome is `failed`
+// (the host answers "Не удалось выбрать папку").
 #pragma once
 #include <string>
 

@@ -1,4 +1,6 @@
 // Taking the picture of the main display: the desktop facility behind screen::capture.
+// Any worker thread; blocks while the picture is taken. false on a display that gives no
+// picture, which the host reports with its screen-recording permission text.
 #pragma once
 #include <string>
 

@@ -1,6 +1,8 @@
 // Synthetic pointer and keyboard input, pointer position and key state on the desktop.
 // Positions are physical pixels of the global screen space (top-left origin).
-// Called from one blocking worker at a time (BUSY keeps steps apart).
+// Called from one blocking worker at a time (BUSY keeps steps apart), never the main thread.
+// Without input posting `permitted` is false (the host asks the user for the permission in its
+// own text) and every other call answers false.
 #pragma once
 
 namespace input {

@@ -1,5 +1,7 @@
 // The pointer overlay: an always-on-top, click-through picture of the arrow that stands in
-// for the hidden system cursor while a step moves the pointer.
+// for the hidden system cursor while a step moves the pointer. Any thread; the work is done on
+// the main thread and waited for. Without an overlay every call does nothing and the picture
+// is empty.
 #pragma once
 #include <cstddef>
 #include <span>

@@ -1,4 +1,5 @@
 // The text selected in the focused application: the X PRIMARY selection.
+// Without a selection facility the answer is always nothing, which the host reads as empty.
 #pragma once
 #include <optional>
 #include <string>

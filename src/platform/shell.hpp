@@ -1,7 +1,10 @@
 // The only way host logic reaches windows, pages and the event loop.
-// The GTK shell (src/shell) implements it; unit tests link a fake in its place.
+// The GTK shell (src/platform/linux) implements it; unit tests link a fake in its place.
 // Every function may be called from any thread; the shell carries the work to the
 // main thread, and queries wait for its answer. An absent label makes every call a no-op.
+// Without a window system (the none platform) no window exists: queries answer nothing or
+// false, `create` and `hand_script` false, `eval` "Недоступно", `run` fails with "Недоступно";
+// the caller's thread counts as the main thread and posted work is dropped.
 #pragma once
 #include <functional>
 #include <future>

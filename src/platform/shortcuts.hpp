@@ -1,4 +1,5 @@
 // System-wide keyboard shortcuts: one handler receives every registered combination.
+// Main thread only. Without a keyboard to grab, `add` is false for every combination.
 #pragma once
 #include <functional>
 #include <string>

@@ -1,4 +1,5 @@
-// The tray icon and its menu (a status notifier item); the shell-side facility.
+// The tray icon and its menu (a status notifier item). Every call on the main thread.
+// Without a tray: `build` is false, `checked` nothing, `host_present` false, the rest do nothing.
 #pragma once
 #include <functional>
 #include <optional>
