@@ -4,7 +4,7 @@
 
 #include <unicode/uidna.h>
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include "lib/utf8.hpp"
@@ -58,23 +58,23 @@ std::optional<std::string> decoded(std::string_view s) {
     return out;
 }
 
-// Dot segments removed the standard way (".." above the root stays at the root).
-std::string without_dots(std::string in) {
+// Dot segments removed the standard way (".." above the root stays at the root), in one pass.
+std::string without_dots(std::string_view in) {
     std::string out;
     while (!in.empty()) {
-        if (in.starts_with("../")) in.erase(0, 3);
-        else if (in.starts_with("./")) in.erase(0, 2);
-        else if (in.starts_with("/./")) in.erase(0, 2);
+        if (in.starts_with("../")) in.remove_prefix(3);
+        else if (in.starts_with("./") || in.starts_with("/./")) in.remove_prefix(2);
         else if (in == "/.") in = "/";
         else if (in.starts_with("/../") || in == "/..") {
-            in = in.size() == 3 ? "/" : in.substr(3);
+            if (in.size() == 3) in = "/";
+            else in.remove_prefix(3);
             std::size_t slash = out.rfind('/');
             out.erase(slash == std::string::npos ? 0 : slash);
-        } else if (in == "." || in == "..") in.clear();
+        } else if (in == "." || in == "..") in = {};
         else {
-            std::size_t next = in.find('/', in[0] == '/' ? 1 : 0);
+            std::size_t next = std::min(in.find('/', in[0] == '/' ? 1 : 0), in.size());
             out += in.substr(0, next);
-            in.erase(0, next == std::string::npos ? in.size() : next);
+            in.remove_prefix(next);
         }
     }
     return out;
