@@ -82,6 +82,45 @@ test("the quick panel end to end", async (t) => {
     await quick("clearSnapshot(); return 1");
   });
 
+  await t.test("the panel runs only the scripts it ships; an answer's preview still runs its code, without the bridge", async () => {
+    // Injected markup of every inline kind: each is refused by the page's policy, which reports it.
+    const refused = await quick(`
+      window.__ran = [];
+      const seen = [];
+      document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
+      const s = document.createElement("script");
+      s.textContent = "window.__ran.push('element')";
+      document.body.append(s);
+      const box = document.createElement("div");
+      box.innerHTML = "<img src=x onerror=\\"window.__ran.push('handler')\\"><a id=js href=\\"javascript:window.__ran.push('link')\\">x</a>";
+      document.body.append(box);
+      box.querySelector("#js").click();
+      for (const end = Date.now() + 10000; seen.length < 3 && Date.now() < end;) await new Promise((r) => setTimeout(r, 20));
+      box.remove();
+      s.remove();
+      return { ran: window.__ran, seen: seen.sort() };`);
+    assert.deepEqual(refused, { ran: [], seen: ["script-src-attr", "script-src-elem", "script-src-elem"] });
+
+    // The preview's script reports what it can reach; only a running script can post.
+    const probe = "<script>" +
+      "let reach; try { reach = typeof parent.irtaBridge; } catch { reach = 'closed'; }" +
+      "const h = window.webkit && webkit.messageHandlers && webkit.messageHandlers.irta;" +
+      "const done = (bridge) => parent.postMessage(JSON.stringify({ own: typeof irtaBridge, top: reach, bridge }), '*');" +
+      "if (!h) done('none'); else h.postMessage(JSON.stringify({ kind: 'invoke', token: 'guess', name: 'incoming', args: {} }))" +
+      ".then(() => done('answered'), (e) => done('refused: ' + (e && e.message || e)));" +
+      "</script>";
+    const report = await quick(`
+      const got = new Promise((r, no) => {
+        addEventListener("message", (e) => r(e.data), { once: true });
+        setTimeout(() => no(new Error("the preview did not report")), 20000);
+      });
+      result(${JSON.stringify("```html\n<p>x</p>" + probe + "\n```")});
+      byId("answer").querySelector(".preview71").click();
+      byId("answer").querySelector(".foot71 button").click();
+      return JSON.parse(await got);`);
+    assert.deepEqual(report, { own: "undefined", top: "closed", bridge: "refused: Недоступно" });
+  });
+
   // A real XDND drag from another X client, as from a file manager: press on the source, move onto
   // the panel, release once the panel has answered a position (the source waits for each answer
   // before it sends the next position, so a second dragover means the first was answered).
