@@ -141,6 +141,17 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
       const { stdout } = await run("import", ["-window", "root", "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"], env);
       return stdout.match(/\((\d+),(\d+),(\d+)/).slice(1, 4).map(Number);
     },
+    // The box [x, y, width, height] in screen pixels of the dark pixels (a bubble's strip)
+    // within a region [x, y, width, height] of the screen; null when there are none.
+    async darkBox([x, y, w, h]) {
+      const file = path.join(dir, ".dark.png");
+      await run("import", ["-window", "root", file], env);
+      const { stdout } = await run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "+repage",
+        "-fx", "(r<0.25 && g<0.25 && b<0.32) ? 1 : 0", "-format", "%@", "info:"], env);
+      const m = stdout.trim().match(/^(\d+)x(\d+)\+(\d+)\+(\d+)$/);
+      if (!m || Number(m[1]) < 4) return null;
+      return [x + Number(m[3]), y + Number(m[4]), Number(m[1]), Number(m[2])];
+    },
     async stop() {
       const ended = (child) => child.exitCode !== null || child.signalCode !== null;
       for (const child of children.reverse()) {
