@@ -416,14 +416,11 @@ void set_effect(std::string_view label, std::string_view material, double radius
 }
 
 std::optional<std::string> eval(std::string_view label, std::string script) {
-    return on_main([l = std::string(label), s = std::move(script)]() -> std::optional<std::string> {
-        auto* w = registry::find(l);
-        if (!w) return "Окно «" + l + "» закрыто";
-        if (!w->gone.empty()) return w->gone;
-        webkit_web_view_evaluate_javascript(w->view, s.c_str(), gssize(s.size()), nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
-        return std::nullopt;
-    });
+    return on_main([l = std::string(label), s = std::move(script)]() mutable { return webview::evaluate(l, std::move(s)); });
+}
+
+void keep_script(std::string_view label, std::string script) {
+    command([l = std::string(label), s = std::move(script)] { webview::keep(l, s); });
 }
 
 void emit(std::string_view label, std::string_view event, std::string payload_json) {
