@@ -54,7 +54,7 @@ static constexpr int star_inset = 12;   // points between the window's edge and 
 static constexpr int tip_gap = 4;       // points between the star and the hint
 static constexpr std::size_t tip_bytes = 240;
 // A page that reloads or ends while its hint shows never takes it down: the host does, later.
-static constexpr unsigned tip_longest = 4000;  // ms
+static constexpr unsigned tip_longest = 15000;  // ms
 struct ShownTip {
     bool shown = false;
     tip::Size size;
