@@ -56,8 +56,8 @@ void on_moved(std::string_view label, std::function<void(int x, int y)> moved);
 // Window effects have no X11 equivalent: recorded, nothing else.
 void set_effect(std::string_view label, std::string_view material, double radius);
 
-// Hands a page script to a window's page. A page still loading gets it once the load has ended
-// (a bounded number wait). The answer is the window system's description when the script cannot
+// Hands a page script to a window's page. While a load is under way the new document gets it
+// once it is there (a bounded number wait). The answer is the window system's description when the script cannot
 // be delivered (the window is gone, its page's process ended, too much waits), nothing once the
 // page has it or will get it. Most callers drop the answer: the hooks are optional anyway.
 std::optional<std::string> eval(std::string_view label, std::string script);

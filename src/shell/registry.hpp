@@ -21,9 +21,8 @@ struct Window {
     double radius = 0;
     guint32 press_time = 0;  // the last button press in the page: the start of a window drag
     std::string gone;        // why the page's web process ended; empty while it runs
-    // Scripts handed over while the page loads wait for the end of the load, in order.
+    // Scripts handed over while a load is under way wait for its new document, in order.
     bool loaded = false;
-    unsigned loads = 0;  // loads committed, so a late timer knows its own
     waiting::Queue waiting;
 };
 

@@ -270,24 +270,15 @@ static void loaded(registry::Window* w) {
     for (const auto& script : w->waiting.take()) run(w, script);
 }
 
-// A page whose load never ends (a stalled picture or frame) still gets its scripts, this long
-// after the load was committed.
-static constexpr unsigned longest_load_ms = 5000;
-
+// Scripts wait from the start of a load until its new document is there (committed); a load
+// that fails before that ends too, and the old document takes them.
 static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     guard::run([&] {
-        const char* label = static_cast<const char*>(data);
-        registry::Window* w = registry::find(label);
+        registry::Window* w = registry::find(static_cast<const char*>(data));
         if (!w) return;
         if (event == WEBKIT_LOAD_STARTED) w->loaded = false;
-        if (event == WEBKIT_LOAD_COMMITTED) {
-            w->gone.clear();
-            shell::after(longest_load_ms, [label, load = ++w->loads] {
-                registry::Window* w = registry::find(label);
-                if (w && w->loads == load && !w->loaded) loaded(w);
-            });
-        }
-        if (event == WEBKIT_LOAD_FINISHED) loaded(w);
+        if (event == WEBKIT_LOAD_COMMITTED) w->gone.clear();
+        if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) loaded(w);
     });
 }
 

@@ -9,8 +9,8 @@ namespace webview {
 void start();
 // Creates a window of the window table with its view, page scripts and handlers.
 bool create_window(const std::string& label);
-// Evaluates a script in a window's page, or keeps it until the page's load has finished, since
-// the page's hooks do not exist before. The description when it cannot be delivered.
+// Evaluates a script in a window's page, or, while a load is under way, keeps it for the new
+// document (the old one is about to go). The description when it cannot be delivered.
 std::optional<std::string> evaluate(const std::string& label, std::string script);
 // The same, and again at the start of every later load of the window's page.
 void keep(const std::string& label, const std::string& script);
