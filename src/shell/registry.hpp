@@ -22,6 +22,7 @@ struct Window {
     guint32 press_time = 0;  // the last button press in the page: the start of a window drag
     std::string gone;        // why the page's web process ended; empty while it runs
     // Scripts handed over while a load is under way wait for its new document, in order.
+    unsigned size_checks = 0;  // size requests made, so only the newest one is checked again
     bool loaded = false;
     waiting::Queue waiting;
 };
