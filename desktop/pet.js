@@ -74,6 +74,7 @@ var layers = [];          // accessory layers worn
   // ---- speech bubble
   function say(text) {
     if (window.irtaQuiet || paused) return;
+    unhint();
     notice.textContent = text;
     notice.hidden = false;
     clearTimeout(bubbleTimer);
@@ -82,6 +83,24 @@ var layers = [];          // accessory layers worn
   function hush() {
     clearTimeout(bubbleTimer);
     notice.hidden = true;
+    unhint();
+  }
+  // The studio hint is wider than this window: the host shows it on one line beside the star
+  // and answers true, and the page's own bubble shows it only when the host cannot.
+  let beside = false, besideTimer = 0;
+  function hintBeside() {
+    if (window.irtaQuiet || paused) return;
+    invoke("pet_action", { action: "tip", text: hint }).then((shown) => {
+      if (shown !== true) return say(hint);
+      beside = true;
+      clearTimeout(besideTimer);
+      besideTimer = setTimeout(unhint, 1700);
+    }, () => say(hint));
+  }
+  function unhint() {
+    clearTimeout(besideTimer);
+    if (beside) quietly("pet_action", { action: "tip", text: "" });
+    beside = false;
   }
 
   // ---- sounds
@@ -406,7 +425,7 @@ var layers = [];          // accessory layers worn
     if (state() === "sleep") enter("wake");
     else if (state() === "idle") enter("curious");
     if (read("tip10") === null) {
-      say(hint);
+      hintBeside();
       try { localStorage.setItem("tip10", "1"); } catch {}
     }
     const given = Math.hypot(e.movementX || 0, e.movementY || 0);

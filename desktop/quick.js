@@ -492,8 +492,12 @@ async function irtaSelection(text) {
   if (busy) return;
   const t = typeof text === "string" ? text : "";
   if (!t.trim() || t.trim() === "missing value") {
-    result("Выдели фрагмент в другом приложении и нажми " +
-      (onMac ? "⌥ ⇧ X. Разреши Ирте «Универсальный доступ» в настройках Mac" : "Alt + Shift + X") +
+    // The host names the shortcut it could register (null: none, so the menu item stands in).
+    const names = window.irtaShortcuts;
+    const key = names && "text" in names ? names.text : "Alt + Shift + X";
+    result("Выдели фрагмент в другом приложении и " +
+      (onMac ? "нажми ⌥ ⇧ X. Разреши Ирте «Универсальный доступ» в настройках Mac"
+        : typeof key === "string" ? "нажми " + key : "выбери «Текст из приложения» в меню Ирты") +
       ". Если текст не появился, скопируй и вставь его сюда.", { plain: true });
     return;
   }

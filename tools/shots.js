@@ -75,25 +75,25 @@ async function trayShots(desktop) {
   return [file, big];
 }
 
-// The studio hint of the first hover, while it shows.
+// The studio hint of the first hover, while it shows beside the star.
 async function hintShot(desktop, irta) {
+  const backdrop = desktop.spawn("/usr/bin/python3", ["-c", backdropScript, backdrops.light, "1280", "800"]);
+  await sleep(1200);
   await irta.inspect.eval("mascot", "document.documentElement.style.zoom = ''; localStorage.removeItem('tip10'); pausePet(false); return 1");
   const w = await irta.inspect.window("mascot");
   await desktop.xdotool("mousemove", String(w.x - 60), String(w.y + 52));
   await sleep(200);
   await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
-  await until(() => irta.inspect.eval("mascot", "return !document.getElementById('notice').hidden"), { what: "hint shown" });
-  // The bubble is dark: wait until the compositor shows it.
-  const box = await irta.inspect.eval("mascot", "const r = document.getElementById('notice').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]");
+  await until(() => irta.inspect.eval("mascot", "return localStorage.getItem('tip10') === '1'"), { what: "hint shown" });
+  // The pointer moves on, as a passing one would, before the button's own tooltip comes up.
+  await desktop.xdotool("mousemove", String(w.x - 60), String(w.y - 60));
+  await until(() => desktop.darkBox([Math.max(0, w.x - 300), w.y + 24, 704, 104]), { what: "hint on screen", every: 100, timeout: 3000 });
   const full = path.join(out, ".hint-full.png");
-  await until(async () => {
-    await desktop.screenshot(full);
-    const { stdout } = await desktop.run("convert", [full, "-crop", `1x1+${Math.round(w.x + box[0])}+${Math.round(w.y + box[1])}`, "-depth", "8", "txt:-"]);
-    return stdout.match(/\((\d+),(\d+),(\d+)/).slice(1, 4).map(Number).every((c) => c < 90);
-  }, { what: "hint on screen", every: 100, timeout: 1500 });
+  await desktop.screenshot(full);
   const file = path.join(out, "hint.png");
   await desktop.run("convert", [full, "-crop", `${w.width + 240}x${w.height + 40}+${w.x - 220}+${w.y - 20}`, "+repage", "-filter", "point", "-resize", "200%", file]);
   fs.rmSync(full);
+  process.kill(backdrop.pid, "SIGTERM");
   return file;
 }
 

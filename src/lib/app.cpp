@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "assistant/incoming.hpp"
 #include "lib/chat.hpp"
 #include "lib/later.hpp"
@@ -42,6 +44,12 @@ void on_shortcut(const shortcuts::Combo& combo, bool pressed) {
     else quick(true);
 }
 
+std::string shortcuts_script(const char* panel, bool text) {
+    const nlohmann::json names{{"panel", panel ? nlohmann::json(panel) : nlohmann::json(nullptr)},
+                               {"text", text ? nlohmann::json("Alt + Shift + X") : nlohmann::json(nullptr)}};
+    return "window.irtaShortcuts=" + names.dump() + ";";
+}
+
 void register_shortcuts() {
     using namespace shortcuts;
     shortcuts::install(on_shortcut);
@@ -51,6 +59,7 @@ void register_shortcuts() {
                         : add({alt | shift, "space"}) ? "Alt + Shift + Space"
                                                       : nullptr;
     name_shortcuts(panel, text);
+    shell::keep_script("quick", shortcuts_script(panel, text));
 }
 
 bool setup() {

@@ -165,7 +165,7 @@ void handle(std::string_view name, const json& args, Caller caller, Reply reply)
     const Command* c = route(name);
     if (!c) return reply(fail(std::string(unknown_text)));
     if (auto error = check(*c, args)) return reply(fail(*error));
-    ++started_count;
+    caller.order = ++started_count;
     if (c->form == Form::sync) return reply(guarded(*c, caller, args));
     workers().post([c, args, caller = std::move(caller), reply = std::move(reply)] {
         on_worker = true;

@@ -18,6 +18,7 @@ using json = nlohmann::json;
 struct Caller {
     std::string label;
     std::string address;  // the window's page address at the moment of the call
+    std::uint64_t order = 0;  // when the call arrived: bodies may start in another order
 };
 
 // A success value (null when there is nothing to return) or an error text.

@@ -12,6 +12,8 @@
 #include "lib/chat.hpp"
 #include "lib/quick.hpp"
 #include "lib/studio.hpp"
+#include "platform/tip.hpp"
+#include "lib/utf8.hpp"
 
 namespace app {
 
@@ -46,7 +48,75 @@ void reveal(bool centre) {
     if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
 }
 
+// The studio hint does not fit on one line in the mascot's window: it stands beside the star in a
+// popup of its own while the page shows it. Main thread.
+static constexpr int star_inset = 12;   // points between the window's edge and the star's
+static constexpr int tip_gap = 4;       // points between the star and the hint
+static constexpr std::size_t tip_bytes = 240;
+// A page that reloads or ends while its hint shows never takes it down: the host does, later.
+static constexpr unsigned tip_longest = 15000;  // ms
+struct ShownTip {
+    bool shown = false;
+    tip::Size size;
+    unsigned generation = 0;
+};
+static ShownTip shown_tip;
+
+std::pair<int, int> tip_spot(int x, int y, const shell::Screen& screen, tip::Size size) {
+    const double s = screen.scale;
+    const int inset = int(star_inset * s), gap = int(tip_gap * s), m = int(mascot_points * s),
+              half = int(mascot_points / 2 * s);
+    const shell::Rect& a = screen.work;
+    const int right = x + m - inset + gap, left = x + inset - gap - size.width;
+    const int room_right = a.x + a.width - right, room_left = left + size.width - a.x;
+    int tx;
+    if (room_right >= size.width) tx = right;
+    else if (left >= a.x) tx = left;
+    else tx = room_right >= room_left ? right : left;
+    int ty = y + half - size.height / 2;
+    tx = std::clamp(tx, a.x, a.x + std::max(a.width - size.width, 0));
+    ty = std::clamp(ty, a.y, a.y + std::max(a.height - size.height, 0));
+    return {tx, ty};
+}
+
+static bool place_tip(int x, int y) {
+    auto screen = shell::screen_of("mascot");
+    if (!screen) return false;
+    auto [tx, ty] = tip_spot(x, y, *screen, shown_tip.size);
+    tip::show_at(tx, ty);
+    return true;
+}
+
+static void hide_tip() {
+    if (std::exchange(shown_tip.shown, false)) tip::hide();
+}
+
+// Shows the text beside the star, or hides the hint for an empty text; true when it shows.
+static bool show_tip(const std::string& text) {
+    if (text.empty() || text.size() > tip_bytes || !utf8::valid(text) || !shell::visible("mascot")) {
+        hide_tip();
+        return false;
+    }
+    auto at = shell::outer("mascot");
+    auto size = at ? tip::prepare(text) : std::nullopt;
+    if (!size) {
+        hide_tip();
+        return false;
+    }
+    const unsigned generation = shown_tip.generation + 1;
+    shown_tip = {true, *size, generation};
+    if (place_tip(at->x, at->y)) {
+        shell::after(tip_longest, [generation] {
+            if (shown_tip.generation == generation) hide_tip();
+        });
+        return true;
+    }
+    hide_tip();
+    return false;
+}
+
 void put_away() {
+    shell::on_main([] { hide_tip(); });
     hide_panel("appearance");
     shell::eval("mascot", "window.pausePet?.(true)");
     shell::hide("mascot");
@@ -111,6 +181,7 @@ void mascot_moved(int x, int y, std::uint64_t t) {
     }
     pending.valid = false;
     last_move = t;
+    if (shown_tip.shown) place_tip(x, y);
     if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
     auto screen = shell::screen_of("mascot");
     if (!screen) return;
@@ -133,6 +204,11 @@ commands::Answer pet_action(const commands::Caller& caller, const commands::json
         hide_panel("appearance");
         shell::start_drag("mascot");
     } else if (action == "hide") put_away();
+    else if (action == "tip") {
+        auto it = args.find("text");
+        std::string text = it != args.end() && it->is_string() ? it->get<std::string>() : "";
+        return commands::ok(shell::on_main([&] { return show_tip(text); }));
+    }
     return commands::ok();
 }
 

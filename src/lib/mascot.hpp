@@ -7,6 +7,7 @@
 
 #include "lib/commands.hpp"
 #include "platform/shell.hpp"
+#include "platform/tip.hpp"
 
 namespace app {
 
@@ -27,6 +28,10 @@ std::pair<double, double> edges(int x, int y, const shell::Screen& screen);
 std::string decimal(double value);
 // The mascot page's petMoved script for a move, or nothing when the scale is unusable.
 std::optional<std::string> moved_script(int x, int y, std::uint64_t t, const shell::Screen& screen);
+
+// Where the studio hint's popup of this size goes for the mascot at (x, y), physical pixels:
+// level with the star's middle, right of the star when the work area has room there, else left.
+std::pair<int, int> tip_spot(int x, int y, const shell::Screen& screen, tip::Size size);
 
 // Subscribes to the mascot's moves and restarts the move clock (start instant now, last 0).
 void attach_move_handler();

@@ -41,8 +41,16 @@ std::pair<int, int> side_place(const shell::Rect& mascot, const shell::Screen& s
     return {x, y};
 }
 
+// The panel's size last asked for, in points: the window system applies a size later, so the
+// window's own size may still be an older one. Main thread.
+static std::optional<std::pair<double, double>> asked;
+// The newest size signal obeyed, by arrival: the page's signals run as separate command bodies,
+// which may start in another order than they came. Main thread.
+static std::uint64_t obeyed = 0;
+
 // `points`: a size just asked for, which the window system may not have applied yet.
 static void place(std::string_view label, std::optional<std::pair<double, double>> points) {
+    if (!points && label == "quick") points = asked;
     if (!shell::exists("mascot") || !shell::visible("mascot")) return shell::center(label);
     auto mascot = shell::outer("mascot");
     auto screen = shell::screen_of("mascot");
@@ -57,9 +65,25 @@ static void place(std::string_view label, std::optional<std::pair<double, double
     shell::set_position(label, x, y);
 }
 
-void position_quick(std::string_view label) { place(label, std::nullopt); }
+void position_quick(std::string_view label) {
+    shell::on_main([l = std::string(label)] { place(l, std::nullopt); });
+}
 void position_quick(std::string_view label, double width, double height) {
-    place(label, std::pair{width, height});
+    shell::on_main([l = std::string(label), width, height] { place(l, std::pair{width, height}); });
+}
+
+// Asks for the panel's size and places it for that size, in one step on the main thread, so a
+// placement never mixes one signal's size with another's.
+static void size_panel(double height, std::uint64_t order = 0) {
+    shell::on_main([height, order] {
+        if (order) {
+            if (order < obeyed) return;
+            obeyed = order;
+        }
+        asked = std::pair{double(bar_width), height};
+        shell::set_size("quick", bar_width, height);
+        place("quick", asked);
+    });
 }
 
 void quick(bool toggle) {
@@ -70,8 +94,7 @@ void quick(bool toggle) {
         shell::hide("quick");
         return;
     }
-    shell::set_size("quick", bar_width, bar_height);
-    position_quick("quick", bar_width, bar_height);
+    size_panel(bar_height);
     shell::eval("quick", "window.foldMini?.(true)");
     shell::unminimize("quick");
     shell::show("quick");
@@ -83,10 +106,6 @@ void rearm() {
     shell::eval("quick", "window.resumeListening?.()");
 }
 
-static void resize(double height) {
-    shell::set_size("quick", bar_width, height);
-    position_quick("quick", bar_width, height);
-}
 
 static void set_pin(bool on) {
     PIN = on;
@@ -109,8 +128,8 @@ static constexpr std::array moods = {"talk",    "done",     "idle",     "happy",
 commands::Answer widget_action(const commands::Caller& caller, const commands::json& args) {
     if (caller.label != "quick") return commands::ok();
     const std::string action = commands::text(args, "action");
-    if (action == "grow" || action == "menu") resize(full_height);
-    else if (action == "fold") resize(bar_height);
+    if (action == "grow" || action == "menu") size_panel(full_height, caller.order);
+    else if (action == "fold") size_panel(bar_height, caller.order);
     else if (action == "full") {
         chat();
         shell::hide("quick");

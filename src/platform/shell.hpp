@@ -59,10 +59,13 @@ void on_moved(std::string_view label, std::function<void(int x, int y)> moved);
 // Window effects have no X11 equivalent: recorded, nothing else.
 void set_effect(std::string_view label, std::string_view material, double radius);
 
-// Hands a page script to a window's page. The answer is the window system's description when
-// the script cannot be delivered (the window is gone, its page's process ended), nothing once
-// the page has it. Most callers drop the answer: the hooks are optional anyway.
+// Hands a page script to a window's page. While a load is under way the new document gets it
+// once it is there (a bounded number wait). The answer is the window system's description when the script cannot
+// be delivered (the window is gone, its page's process ended, too much waits), nothing once the
+// page has it or will get it. Most callers drop the answer: the hooks are optional anyway.
 std::optional<std::string> eval(std::string_view label, std::string script);
+// Hands a script to a window's page now and again at the start of each later load of it.
+void keep_script(std::string_view label, std::string script);
 // Delivers an event to the page of a window (the dispatch script of the page API).
 void emit(std::string_view label, std::string_view event, std::string payload_json);
 // Hands a script to a window's page for evaluation without waiting for it to run;

@@ -149,6 +149,34 @@ test("pointer entry wakes or peeks, and shows the studio hint once", async () =>
   await context.close();
 });
 
+test("the studio hint goes beside the star when the host can show it there, else into the bubble", async () => {
+  const hint = "Студия · правая кнопка мыши";
+  const tips = async (page) => (await calls(page, "pet_action")).filter((c) => c.args.action === "tip").map((c) => c.args.text);
+  const cases = [
+    { why: "the host shows it", answer: true, bubble: null, shown: [hint], after: [hint, ""] },
+    { why: "the host cannot", answer: null, bubble: hint, shown: [hint], after: [hint] },
+    { why: "the host refuses", answer: { error: "Недоступно" }, bubble: hint, shown: [hint], after: [hint] },
+  ];
+  for (const c of cases) {
+    const { context, page } = await mascot({ storage: {}, answers: { pet_action: c.answer } });
+    await page.mouse.move(52, 52);
+    await until(page, () => localStorage.getItem("tip10"), null, "hint shown");
+    assert.deepEqual(await tips(page), c.shown, c.why);
+    assert.equal(await bubble(page), c.bubble, c.why);
+    await page.clock.runFor(1700);
+    assert.deepEqual(await tips(page), c.after, `${c.why}: taken down with the bubble's time`);
+    assert.equal(await bubble(page), null, c.why);
+    await context.close();
+  }
+  // Pausing takes the hint down at once.
+  const { context, page } = await mascot({ storage: {}, answers: { pet_action: true } });
+  await page.mouse.move(52, 52);
+  await until(page, async () => window.__calls.length > 0, null, "hint asked for");
+  await page.evaluate(() => pausePet(true));
+  assert.deepEqual(await tips(page), [hint, ""]);
+  await context.close();
+});
+
 // WebKit's entry events carry no movement (Chromium's do), so entries are played as WebKit
 // sends them: the speed shows in the position seen before, or in the first move after.
 test("a fast pointer entry scares the mascot, a slow one does not", async () => {

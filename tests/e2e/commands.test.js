@@ -56,3 +56,36 @@ test("panel, drop, goal and appearance-mode commands act on the real windows", a
   assert.equal((await win("main")).radius, 12);
   assert.equal(await irta.inspect.eval("quick", "return localStorage.macStyle15"), "mono");
 });
+
+// The page's size signals take effect in the order it sent them, however quickly they follow
+// each other, and the panel stays level with the mascot at the size it ends with.
+test("size signals in quick succession end at the last one, beside the mascot", async (t) => {
+  const desktop = await startDesktop({ margins: { bottom: 100 } });
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot", "quick");
+  await until(async () => {
+    const m = await irta.inspect.window("mascot");
+    return m.x === 1122 && m.y === 542;
+  }, { what: "mascot in the corner" });
+  await irta.inspect.eval("mascot", `return irtaBridge.invoke("pet_action", { action: "open" })`);
+  await until(async () => (await irta.inspect.window("quick")).visible, { what: "panel open" });
+  // Where each size ends: the grown panel is kept inside the 700-pixel work area.
+  const place = { 410: [1122 - 438 - 12, 700 - 410], 68: [1122 - 438 - 12, 542 + 52 - 34] };
+  for (let round = 1; round <= 12; round++) {
+    const [first, last] = round % 2 ? ["fold", "grow"] : ["grow", "fold"];
+    const height = last === "grow" ? 410 : 68;
+    await irta.inspect.eval("quick", `
+      const a = irtaBridge.invoke("widget_action", { action: "${first}" });
+      const b = irtaBridge.invoke("widget_action", { action: "${last}" });
+      await Promise.all([a, b]);`);
+    let seen;
+    await until(async () => {
+      seen = await irta.inspect.window("quick");
+      return seen.height === height && seen.x === place[height][0] && seen.y === place[height][1];
+    }, { what: `round ${round}: ${first} then ${last}`, timeout: 5000 }).catch((e) => {
+      throw new Error(`${e.message}: the panel ended at ${seen.x},${seen.y} ${seen.width}×${seen.height}`);
+    });
+  }
+});

@@ -1,6 +1,7 @@
 // The mascot on a real desktop: start-up in the work-area corner and a real drag with the panel open.
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const { backdropScript } = require("../../tools/backdrop");
 const { launch, ready } = require("./tools/pages");
 const { startDesktop, until, sleep, executable } = require("../support/desktop");
 
@@ -15,6 +16,21 @@ const watchPresses = (irta) => until(() => irta.inspect.eval("mascot", `const pe
   window.__pressed = false;
   pet.addEventListener("pointerdown", () => { window.__pressed = true; });
   return true`), { what: "press listener" });
+
+// A real drag of the star from its middle (needs watchPresses): press, wait until the page saw
+// it, move in `steps` steps of (dx, dy), release.
+async function dragStar(desktop, irta, from, steps, dx, dy) {
+  const cx = from.x + 52, cy = from.y + 52;
+  await irta.inspect.eval("mascot", "window.__pressed = false; return 1");
+  await desktop.xdotool("mousemove", String(cx), String(cy));
+  await desktop.xdotool("mousedown", "1");
+  await until(() => irta.inspect.eval("mascot", "return window.__pressed"), { what: "press seen" });
+  for (let i = 1; i <= steps; i++) {
+    await desktop.xdotool("mousemove", String(cx + i * dx), String(cy + i * dy));
+    await sleep(15);
+  }
+  await desktop.xdotool("mouseup", "1");
+}
 
 test("start-up shows only the mascot, in the work-area corner, floating", async (t) => {
   const desktop = await startDesktop({ margins });
@@ -112,16 +128,7 @@ test("each click after a drag opens the panel", async (t) => {
   };
   for (let round = 1; round <= 3; round++) {
     const from = await settled();
-    const cx = from.x + 52, cy = from.y + 52;
-    await irta.inspect.eval("mascot", "window.__pressed = false; return 1");
-    await desktop.xdotool("mousemove", String(cx), String(cy));
-    await desktop.xdotool("mousedown", "1");
-    await until(() => irta.inspect.eval("mascot", "return window.__pressed"), { what: "press seen" });
-    for (let i = 1; i <= 12; i++) {
-      await desktop.xdotool("mousemove", String(cx - i * 10), String(cy - i * 6));
-      await sleep(15);
-    }
-    await desktop.xdotool("mouseup", "1");
+    await dragStar(desktop, irta, from, 12, -10, -6);
     const to = await until(async () => {
       const m = await settled();
       return m.x < from.x - 40 && m;
@@ -170,4 +177,65 @@ test("starting the program again brings the hidden mascot back to its corner", a
       return m.visible && m.x === 1102 && m.y === 602;
     }, { what: `back in the corner after ${how}` });
   }
+});
+
+test("the studio hint of the first hover stands on one line beside the star and follows it", async (t) => {
+  const desktop = await startDesktop({ margins });
+  t.after(() => desktop.stop());
+  // A light ground, so the hint's dark strip shows in the screen's pixels.
+  desktop.spawn("/usr/bin/python3", ["-c", backdropScript, "#dcdcdc", "1280", "800"]);
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot");
+  const m = await until(async () => {
+    const w = await irta.inspect.window("mascot");
+    return w.x === 1102 && w.y === 602 && w;
+  }, { what: "mascot in the corner" });
+  // Below the mascot's dark × button, which shows while the pointer is over the mascot.
+  const around = (w) => [Math.max(0, w.x - 300), w.y + 24, 104 + 600, 104];
+  assert.equal(await desktop.darkBox(around(m)), null, "nothing dark near the star before the hover");
+
+  await desktop.xdotool("mousemove", String(m.x - 40), String(m.y + 52));
+  await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
+  // The pointer passes over the star and on, so the button's own tooltip does not come up.
+  await until(() => irta.inspect.eval("mascot", "return localStorage.getItem('tip10') === '1'"), { what: "the first entry" });
+  await desktop.xdotool("mousemove", "300", "300");
+  const box = await until(async () => {
+    const b = await desktop.darkBox(around(m));
+    return b && b[2] > 100 && b;
+  }, { what: "the hint on screen", every: 100, timeout: 5000 });
+  const [bx, by, bw, bh] = box;
+  assert.ok(bh <= 24, `one line: the strip is ${bh} px high`);
+  assert.ok(bx + bw <= m.x + 12, `left of the star, which the screen's edge leaves no room beside: ${box}`);
+  assert.ok(Math.abs(by + bh / 2 - (m.y + 52)) <= 2, `level with the star's middle: ${box}`);
+  assert.equal(await irta.inspect.eval("mascot", "return document.getElementById('notice').hidden"), true,
+    "the page's own bubble stays hidden");
+  await until(async () => !(await desktop.darkBox(around(m))), { what: "the hint gone after its time", every: 200 });
+
+  // Shown near the left edge it stands on the star's right, and it follows a drag.
+  await watchPresses(irta);
+  await dragStar(desktop, irta, m, 20, -50, -10);
+  const left = await until(async () => {
+    const w = await irta.inspect.window("mascot");
+    return w.x < 200 && w;
+  }, { what: "mascot dragged to the left edge" });
+  await desktop.xdotool("mousemove", "900", "300");
+  assert.equal(await irta.inspect.eval("mascot", "return await irtaBridge.invoke('pet_action', { action: 'tip', text: 'Студия · правая кнопка мыши' })"), true);
+  const right = await until(async () => {
+    const w = await irta.inspect.window("mascot");
+    const b = await desktop.darkBox(around(w));
+    return b && b[2] > 100 && b[0] >= w.x + 92 && Math.abs(b[1] + b[3] / 2 - (w.y + 52)) <= 2 && [w, b];
+  }, { what: `the hint right of the star at ${left.x},${left.y}`, every: 100 });
+  const [w0] = right;
+  await dragStar(desktop, irta, w0, 10, 8, -20);
+  await desktop.xdotool("mousemove", "900", "300");
+  await until(async () => {
+    const w = await irta.inspect.window("mascot");
+    if (w.y > w0.y - 100) return false;
+    const b = await desktop.darkBox(around(w));
+    return b && b[0] >= w.x + 92 && Math.abs(b[1] + b[3] / 2 - (w.y + 52)) <= 2;
+  }, { what: "the hint beside the star after the drag", every: 100 });
+  await irta.inspect.eval("mascot", "return await irtaBridge.invoke('pet_action', { action: 'tip', text: '' })");
+  const w1 = await irta.inspect.window("mascot");
+  await until(async () => !(await desktop.darkBox(around(w1))), { what: "the hint hidden", every: 100 });
 });

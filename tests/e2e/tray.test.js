@@ -6,16 +6,17 @@ const path = require("node:path");
 const { launch, ready } = require("./tools/pages");
 const { startDesktop, until, sleep } = require("../support/desktop");
 const { startTray } = require("./tools/tray");
+const service = require("../service/double");
 
 // 1280 × 800 screen, 1260 × 760 work area: the mascot's corner is 1102, 602.
 const margins = { right: 20, bottom: 40 };
 const corner = { x: 1102, y: 602 };
 
-async function start(t) {
-  const desktop = await startDesktop({ margins });
+async function start(t, { env, ...options } = {}) {
+  const desktop = await startDesktop({ margins, ...options });
   t.after(() => desktop.stop());
   const tray = await startTray(desktop);
-  const irta = await launch(desktop);
+  const irta = await launch(desktop, { env });
   t.after(() => irta.stop());
   await tray.waitRegistered();
   await ready(irta, "mascot");
@@ -129,7 +130,9 @@ test("quiet mode hides the mascot and closes the studio; switching it off brings
   await tray.click("Не беспокоить");
   await at("mascot", (w) => !w.visible, "hidden");
   assert.equal(await win("appearance"), undefined);
-  for (const label of ["mascot", "quick", "main"]) assert.equal(await irta.inspect.eval(label, "return window.irtaQuiet"), true, label);
+  // A page still loading gets the switch once it has loaded.
+  for (const label of ["mascot", "quick", "main"])
+    await until(() => irta.inspect.eval(label, "return window.irtaQuiet === true"), { what: `${label}: quiet` });
 
   await tray.click("Не беспокоить");
   await at("mascot", (w) => w.visible && w.x === corner.x && w.y === corner.y, "back in the corner");
@@ -229,4 +232,43 @@ test("\"Завершить работу Ирты\" ends the process with status 
   await tray.click("Завершить работу Ирты");
   assert.deepEqual(await ended, { code: 0, signal: null });
   await sleep(500);  // its web processes end after it; the desktop's folder goes once they have
+});
+
+// With nothing selected the panel explains how to bring selected text in, naming only a shortcut
+// the host could register: openbox may keep Alt+Shift+X as it keeps Alt+Space.
+test("the selected-text explanation names the shortcut in effect, or the menu item", async (t) => {
+  const cases = [
+    { held: [], item: "Текст из приложения · Alt + Shift + X", how: "нажми Alt + Shift + X" },
+    { held: ["A-S-x"], item: "Текст из приложения", how: "выбери «Текст из приложения» в меню Ирты" },
+  ];
+  for (const c of cases) {
+    await t.test(c.held.join() || "nothing held", async (t) => {
+      const { tray, irta, win } = await start(t, { held: c.held });
+      await ready(irta, "quick");
+      await tray.click(c.item);
+      await until(async () => (await win("quick")).visible, { what: "panel opened by the item" });
+      const text = await until(() => irta.inspect.eval("quick", "return document.getElementById('answer')?.innerText.trim()"),
+        { what: "explanation" });
+      assert.equal(text, `Выдели фрагмент в другом приложении и ${c.how}. Если текст не появился, скопируй и вставь его сюда.`);
+    });
+  }
+});
+
+// A page script the host sends while the page loads (quiet mode switched then) reaches the page
+// once it has loaded, instead of the document the load replaces.
+test("quiet mode switched while the chat page loads reaches the page that loads", async (t) => {
+  const cloud = await service.start();
+  t.after(() => cloud.stop());
+  const { tray, irta } = await start(t, { env: cloud.env });
+  await ready(irta, "main");
+  const release = cloud.hold("/app.html");
+  t.after(release);
+  await irta.inspect.navigate("main", cloud.origin + "/app.html");
+  await until(() => cloud.requests.some((r) => r.path === "/app.html"), { what: "the chat page asked for" });
+  await tray.click("Не беспокоить");
+  await until(async () => !(await irta.inspect.window("mascot")).visible, { what: "mascot put away" });
+  release();
+  await until(() => irta.inspect.eval("main", `return location.href === ${JSON.stringify(cloud.origin + "/app.html")} && document.readyState === "complete"`),
+    { what: "the chat page loaded" });
+  assert.equal(await irta.inspect.eval("main", "return window.irtaQuiet"), true);
 });

@@ -15,6 +15,7 @@
 #include "platform/primary.hpp"
 #include "platform/shell.hpp"
 #include "platform/shortcuts.hpp"
+#include "platform/tip.hpp"
 #include "platform/tray.hpp"
 #include "screen/screen.hpp"
 #include "share59/share59.hpp"
@@ -46,6 +47,7 @@ TEST(NonePlatform, EveryFacilityAnswersItsFailure) {
         {"input", !input::permitted() && !input::pointer(at) && !input::move({1, 1}) && !input::click({1, 1}) &&
                       !input::scroll(1) && !input::key(U'я') && !input::escape_down()},
         {"overlay", screen::arrow_picture().empty()},
+        {"hint popup", !tip::prepare("Студия · правая кнопка мыши")},
         {"session bus", !session_bus::names(500) && !session_bus::string_property("a.b", "/", "a.b", "c", 500) &&
                             !session_bus::show_item("/tmp", 500)},
         {"applications", apps::default_for("text/plain").empty() && apps::installed().empty()},
@@ -55,6 +57,9 @@ TEST(NonePlatform, EveryFacilityAnswersItsFailure) {
     shell::show("main");
     shell::set_position("main", 1, 2);
     shell::emit("main", "irta-reply", "{}");
+    shell::keep_script("main", "1");
+    tip::show_at(1, 1);
+    tip::hide();
     input::end_typing();
     screen::plane75(nullptr, 0, 1, 1, 1080, 0);
     EXPECT_EQ(shell::on_main([] { return 7; }), 7);

@@ -230,6 +230,7 @@ async function start() {
   const { dir, key, cert, certFile } = certificate();
   const service = {
     requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, actions,
+    held: new Map(),  // page path: { promise, release } while its answer is held back
   };
   const account = (name) => {
     if (!service.accounts.has(name)) service.accounts.set(name, newAccount(name));
@@ -268,6 +269,7 @@ async function start() {
         });
       }
       if (!api) {
+        await service.held.get(url.pathname)?.promise;
         const page = pages[url.pathname];
         return page ? send(res, 200, page(), "text/html; charset=utf-8") : send(res, 404, "Не найдено", "text/plain; charset=utf-8");
       }
@@ -316,6 +318,13 @@ async function start() {
     account,
     signIn: (name = "alice", next = "/app.html") => `/signin?account=${encodeURIComponent(name)}&next=${encodeURIComponent(next)}`,
     knob(action, knob) { service.knobs.push({ action, knob }); },
+    // Holds back the answers for a page until the returned function is called.
+    hold(pagePath) {
+      let release;
+      const promise = new Promise((r) => { release = r; });
+      service.held.set(pagePath, { promise, release });
+      return () => { service.held.delete(pagePath); release(); };
+    },
     screenPlan(name, steps) { account(name).screenPlan = [...steps]; },
     calls: (action) => service.requests.filter((r) => r.action === action),
     finishJobs() { for (const a of service.accounts.values()) for (const j of [...a.jobs, ...a.activity]) if (j.state === "running") j.started = 0; },

@@ -40,8 +40,9 @@ function run(cmd, args, env, opts = {}) {
   });
 }
 
-// Openbox configuration: margins make the work area differ from the screen.
-function openboxConfig(dir, margins) {
+// Openbox configuration: margins make the work area differ from the screen; `held` names more
+// key combinations openbox keeps for itself (its own spelling, "A-S-x").
+function openboxConfig(dir, margins, held = []) {
   const m = { top: 0, bottom: 0, left: 0, right: 0, ...(margins || {}) };
   const file = path.join(dir, "openbox.xml");
   fs.writeFileSync(file, `<?xml version="1.0"?>
@@ -49,7 +50,7 @@ function openboxConfig(dir, margins) {
   <margins><top>${m.top}</top><bottom>${m.bottom}</bottom><left>${m.left}</left><right>${m.right}</right></margins>
   <focus><focusNew>no</focusNew></focus>
   <placement><policy>Smart</policy></placement>
-  <keyboard><keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind></keyboard>
+  <keyboard><keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind>${held.map((k) => `<keybind key="${k}"><action name="Unfocus"/></keybind>`).join("")}</keyboard>
 </openbox_config>
 `);
   return file;
@@ -73,7 +74,7 @@ for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
 }
 
 // Starts a desktop: { env, display, dir, stop, spawn(cmd,args), xdotool(...args) }.
-async function startDesktop({ width = 1280, height = 800, margins, compositor = true, windowManager = true } = {}) {
+async function startDesktop({ width = 1280, height = 800, margins, held, compositor = true, windowManager = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "irta-e2e-"));
   const runtime = path.join(dir, "run");
   const home = path.join(dir, "home");
@@ -119,7 +120,7 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
   });
 
   if (windowManager) {
-    own(spawn("openbox", ["--config-file", openboxConfig(dir, margins)], { env, stdio: "ignore" }));
+    own(spawn("openbox", ["--config-file", openboxConfig(dir, margins, held)], { env, stdio: "ignore" }));
     await until(async () => (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env, { allowFail: true })).stdout.includes("window id"),
       { what: "openbox" });
   }
@@ -140,6 +141,17 @@ async function startDesktop({ width = 1280, height = 800, margins, compositor = 
     async pixel(x, y) {
       const { stdout } = await run("import", ["-window", "root", "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"], env);
       return stdout.match(/\((\d+),(\d+),(\d+)/).slice(1, 4).map(Number);
+    },
+    // The box [x, y, width, height] in screen pixels of the dark pixels (a bubble's strip)
+    // within a region [x, y, width, height] of the screen; null when there are none.
+    async darkBox([x, y, w, h]) {
+      const file = path.join(dir, ".dark.png");
+      await run("import", ["-window", "root", file], env);
+      const { stdout } = await run("convert", [file, "-crop", `${w}x${h}+${x}+${y}`, "+repage",
+        "-fx", "(r<0.25 && g<0.25 && b<0.32) ? 1 : 0", "-format", "%@", "info:"], env);
+      const m = stdout.trim().match(/^(\d+)x(\d+)\+(\d+)\+(\d+)$/);
+      if (!m || Number(m[1]) < 4) return null;
+      return [x + Number(m[3]), y + Number(m[4]), Number(m[1]), Number(m[2])];
     },
     async stop() {
       const ended = (child) => child.exitCode !== null || child.signalCode !== null;

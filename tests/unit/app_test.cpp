@@ -36,23 +36,30 @@ TEST(App, SetupPlacesTheMascotWatchesItAndBuildsTheTray) {
 TEST(App, ShortcutsFallBackWhenAltSpaceIsTaken) {
     using shortcuts::alt, shortcuts::shift;
     const shortcuts::Combo x{alt | shift, "x"}, space{alt, "space"}, shifted{alt | shift, "space"};
-    // The tray items name the combination in effect, and none they could not have.
+    // The tray items and the quick panel's page name the combination in effect, and none they
+    // could not have.
     struct Case {
         std::vector<shortcuts::Combo> taken, grabbed;
-        std::string quick, grab;
+        std::string quick, grab, page;
     } cases[] = {
-        {{}, {x, space}, "Быстрый вопрос · Alt + Space", "Текст из приложения · Alt + Shift + X"},
-        {{space}, {x, shifted}, "Быстрый вопрос · Alt + Shift + Space", "Текст из приложения · Alt + Shift + X"},
-        {{x, space, shifted}, {}, "Быстрый вопрос", "Текст из приложения"},
+        {{}, {x, space}, "Быстрый вопрос · Alt + Space", "Текст из приложения · Alt + Shift + X",
+         R"(window.irtaShortcuts={"panel":"Alt + Space","text":"Alt + Shift + X"};)"},
+        {{space}, {x, shifted}, "Быстрый вопрос · Alt + Shift + Space", "Текст из приложения · Alt + Shift + X",
+         R"(window.irtaShortcuts={"panel":"Alt + Shift + Space","text":"Alt + Shift + X"};)"},
+        {{x, space, shifted}, {}, "Быстрый вопрос", "Текст из приложения",
+         R"(window.irtaShortcuts={"panel":null,"text":null};)"},
     };
     for (const auto& c : cases) {
         fake::fresh();
+        fake::windows({"quick"});
         fake::desktop().taken = c.taken;
         ASSERT_TRUE(app::build_tray());
         app::register_shortcuts();
         EXPECT_EQ(fake::desktop().grabbed, c.grabbed);
         EXPECT_EQ(fake::item("quick")->text, c.quick);
         EXPECT_EQ(fake::item("grab")->text, c.grab);
+        EXPECT_TRUE(fake::logged("keep_script quick")) << "kept for every later load of the page";
+        EXPECT_EQ(fake::scripts_in("quick"), std::vector<std::string>{c.page});
     }
 }
 

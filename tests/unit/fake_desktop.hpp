@@ -3,9 +3,11 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/shortcuts.hpp"
+#include "platform/tip.hpp"
 #include "platform/tray.hpp"
 
 namespace fake {
@@ -24,6 +26,12 @@ struct Desktop {
     shortcuts::Handler shortcut;
     // selection
     std::optional<std::string> selection;
+    // the hint beside the mascot
+    bool tip_display = true;
+    tip::Size tip_size{190, 20};
+    std::string tip_text;
+    bool tip_shown = false;
+    std::pair<int, int> tip_at;
 };
 
 Desktop& desktop();

@@ -162,6 +162,11 @@ std::optional<std::string> eval(std::string_view label, std::string script) {
     });
     return error;
 }
+void keep_script(std::string_view label, std::string script) {
+    with(label, [&](fake::Window* w) {
+        if (w) note("keep_script " + std::string(label)), state().scripts.emplace_back(std::string(label), std::move(script));
+    });
+}
 void emit(std::string_view label, std::string_view event, std::string payload_json) {
     with(label, [&](fake::Window* w) {
         if (w) state().scripts.emplace_back(std::string(label), "emit " + std::string(event) + " " + payload_json);

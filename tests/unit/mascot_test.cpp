@@ -149,3 +149,96 @@ TEST(Mascot, PetActionActsOnlyForTheMascot) {
         EXPECT_EQ(fake::logged("start_drag mascot"), c.dragged);
     }
 }
+
+TEST(Mascot, TheHintStandsLevelWithTheStarOnTheSideWithRoom) {
+    const shell::Screen plain{{0, 0, 1280, 800}, {50, 30, 1210, 730}, 1};
+    const tip::Size size{190, 20};
+    struct Case {
+        const char* what;
+        int x, y;
+        shell::Screen screen;
+        std::pair<int, int> at;
+    } cases[] = {
+        {"in the corner: no room on the right, so on the left", 1102, 602, plain, {1102 + 12 - 4 - 190, 602 + 52 - 10}},
+        {"near the left edge: on the right", 60, 300, plain, {60 + 92 + 4, 300 + 52 - 10}},
+        {"at scale 2 the star's margins double", 2600, 1200, fake::retina, {2600 + 24 - 8 - 190, 1200 + 104 - 10}},
+        {"above the work area: kept inside it", 300, -60, plain, {300 + 96, 30}},
+        {"no room on either side: the roomier one, inside the work area", 60, 300,
+         {{0, 0, 300, 800}, {0, 0, 300, 800}, 1}, {110, 342}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(app::tip_spot(c.x, c.y, c.screen, size), c.at);
+    }
+}
+
+// The page asks for the hint beside the star and takes it down; the host keeps it beside the star
+// as the mascot moves and takes it down with the mascot.
+TEST(Mascot, TheHintPopupShowsFollowsAndHides) {
+    const shell::Screen plain{{0, 0, 1280, 800}, {0, 0, 1280, 800}, 1};
+    auto tip = [](const char* caller, json text) {
+        json args{{"action", "tip"}};
+        if (!text.is_null()) args["text"] = text;
+        return app::pet_action(Caller{caller, ""}, args);
+    };
+    fake::fresh(plain);
+    fake::windows({"mascot"}, {"mascot"});
+    fake::win("mascot").rect = {1000, 600, 104, 104};
+    app::attach_move_handler();
+    auto a = tip("mascot", "Студия · правая кнопка мыши");
+    EXPECT_EQ(a.value, true);
+    auto& d = fake::desktop();
+    EXPECT_EQ(d.tip_text, "Студия · правая кнопка мыши");
+    EXPECT_TRUE(d.tip_shown);
+    EXPECT_EQ(d.tip_at, std::make_pair(1000 + 12 - 4 - 190, 642));
+    app::mascot_moved(40, 200, 100);
+    EXPECT_EQ(d.tip_at, std::make_pair(40 + 96, 242));
+    EXPECT_EQ(tip("mascot", "").value, false);
+    EXPECT_FALSE(d.tip_shown);
+    app::mascot_moved(500, 200, 200);
+    EXPECT_FALSE(d.tip_shown) << "a hidden hint stays hidden when the mascot moves";
+
+    EXPECT_EQ(tip("mascot", "Студия").value, true);
+    app::put_away();
+    EXPECT_FALSE(d.tip_shown) << "put away with the mascot";
+
+    // A hint its page never took down goes after a while; a later one is not cut short by the
+    // earlier one's timer.
+    fake::state().timers.clear();
+    fake::win("mascot").visible = true;
+    EXPECT_EQ(tip("mascot", "Студия").value, true);
+    EXPECT_EQ(tip("mascot", "Студия").value, true);
+    auto timers = std::exchange(fake::state().timers, {});
+    ASSERT_EQ(timers.size(), 2u);
+    EXPECT_GT(timers[0].first, 1700u);
+    timers[0].second();
+    EXPECT_TRUE(d.tip_shown);
+    timers[1].second();
+    EXPECT_FALSE(d.tip_shown);
+
+    struct Refused {
+        const char* what;
+        const char* caller;
+        json text;
+        bool mascot_visible = true, display = true;
+    } refused[] = {
+        {"from another window", "quick", "Студия"},
+        {"mascot hidden", "mascot", "Студия", false},
+        {"no display", "mascot", "Студия", true, false},
+        {"no text", "mascot", nullptr},
+        {"not a text", "mascot", 7},
+        {"not UTF-8", "mascot", "\xff\xfe"},
+        {"too long", "mascot", std::string(241, 'a')},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        fake::fresh(plain);
+        fake::windows({"mascot"}, r.mascot_visible ? std::initializer_list<const char*>{"mascot"}
+                                                   : std::initializer_list<const char*>{});
+        fake::desktop().tip_display = r.display;
+        auto answer = tip(r.caller, r.text);
+        EXPECT_TRUE(answer.ok);
+        EXPECT_NE(answer.value, true);
+        EXPECT_FALSE(fake::desktop().tip_shown);
+    }
+}

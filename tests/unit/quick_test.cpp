@@ -50,6 +50,25 @@ TEST(Quick, GrowingNearTheBottomMovesThePanelUp) {
     EXPECT_TRUE(fake::logged("size quick 438x410"));
 }
 
+// Size signals may start as command bodies in another order than they came: an older one than
+// the last obeyed is dropped. A later placement (the mascot moving) uses the size last asked
+// for, even while the window system still reports the earlier size.
+TEST(Quick, SizeSignalsKeepTheirOrderAndLaterPlacementsTheirSize) {
+    fake::fresh();
+    fake::windows({"mascot", "quick"}, {"mascot", "quick"});
+    fake::win("mascot").rect = {2564, 1344, 208, 208};
+    app::widget_action(Caller{"quick", "", 8}, json{{"action", "grow"}});
+    app::widget_action(Caller{"quick", "", 7}, json{{"action", "fold"}});  // came first, started last
+    EXPECT_EQ(fake::logged_with("size quick"), std::vector<std::string>{"size quick 438x410"});
+    app::widget_action(Caller{"quick", "", 9}, json{{"action", "fold"}});
+    fake::win("quick").rect.height = 820;  // the fold not applied yet
+    fake::state().log.clear();
+    fake::win("mascot").rect.y = 1000;
+    app::position_quick("quick");  // as the move handler does
+    // Level with the mascot for the 136-pixel bar: 1000 + 104 - 68.
+    EXPECT_EQ(fake::logged_with("position quick"), std::vector<std::string>{"position quick 1664,1036"});
+}
+
 TEST(Quick, ToggleClosesOnlyAVisibleFocusedPanel) {
     struct Case {
         bool visible, focused, closed;

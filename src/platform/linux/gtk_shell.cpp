@@ -188,6 +188,16 @@ void set_size(std::string_view label, double width, double height) {
         // A window the user may not resize takes its size from its view's request.
         if (!gtk_window_get_resizable(w->window)) gtk_widget_set_size_request(GTK_WIDGET(w->view), int(width), int(height));
         gtk_window_resize(w->window, int(width), int(height));
+        // The window manager's reply to an earlier size may come after this request, and GTK then
+        // keeps that earlier size: the newest request is checked once more a moment later.
+        const unsigned check = ++w->size_checks;
+        after(250, [l, width, height, check] {
+            auto* w = registry::find(l);
+            if (!w || w->size_checks != check) return;
+            int now_w = 0, now_h = 0;
+            gtk_window_get_size(w->window, &now_w, &now_h);
+            if (now_w != int(width) || now_h != int(height)) gtk_window_resize(w->window, int(width), int(height));
+        });
     });
 }
 
@@ -416,14 +426,11 @@ void set_effect(std::string_view label, std::string_view material, double radius
 }
 
 std::optional<std::string> eval(std::string_view label, std::string script) {
-    return on_main([l = std::string(label), s = std::move(script)]() -> std::optional<std::string> {
-        auto* w = registry::find(l);
-        if (!w) return "Окно «" + l + "» закрыто";
-        if (!w->gone.empty()) return w->gone;
-        webkit_web_view_evaluate_javascript(w->view, s.c_str(), gssize(s.size()), nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
-        return std::nullopt;
-    });
+    return on_main([l = std::string(label), s = std::move(script)]() mutable { return webview::evaluate(l, std::move(s)); });
+}
+
+void keep_script(std::string_view label, std::string script) {
+    command([l = std::string(label), s = std::move(script)] { webview::keep(l, s); });
 }
 
 void emit(std::string_view label, std::string_view event, std::string payload_json) {

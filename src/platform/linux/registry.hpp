@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/waiting.hpp"
 #include "platform/shell.hpp"
 
 namespace registry {
@@ -20,6 +21,10 @@ struct Window {
     double radius = 0;
     guint32 press_time = 0;  // the last button press in the page: the start of a window drag
     std::string gone;        // why the page's web process ended; empty while it runs
+    // Scripts handed over while a load is under way wait for its new document, in order.
+    unsigned size_checks = 0;  // size requests made, so only the newest one is checked again
+    bool loaded = false;
+    waiting::Queue waiting;
 };
 
 Window* find(const std::string& label);

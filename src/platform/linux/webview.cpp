@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <utility>
+
 #include "lib/app.hpp"
 #include "lib/bridge.hpp"
 #include "lib/commands.hpp"
@@ -245,10 +248,37 @@ static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reas
     });
 }
 
+static void run(registry::Window* w, const std::string& script) {
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+std::optional<std::string> evaluate(const std::string& label, std::string script) {
+    registry::Window* w = registry::find(label);
+    if (!w) return "Окно «" + label + "» закрыто";
+    if (!w->gone.empty()) return w->gone;
+    if (w->loaded) {
+        run(w, script);
+        return std::nullopt;
+    }
+    if (!w->waiting.push(std::move(script))) return "Страница окна «" + label + "» не загружается";
+    return std::nullopt;
+}
+
+static void loaded(registry::Window* w) {
+    w->loaded = true;
+    for (const auto& script : w->waiting.take()) run(w, script);
+}
+
+// Scripts wait from the start of a load until its new document is there (committed); a load
+// that fails before that ends too, and the old document takes them.
 static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     guard::run([&] {
-        if (registry::Window* w = registry::find(static_cast<const char*>(data))) w->gone.clear();
+        registry::Window* w = registry::find(static_cast<const char*>(data));
+        if (!w) return;
+        if (event == WEBKIT_LOAD_STARTED) w->loaded = false;
+        if (event == WEBKIT_LOAD_COMMITTED) w->gone.clear();
+        if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) loaded(w);
     });
 }
 
@@ -266,6 +296,13 @@ static void add_script(WebKitUserContentManager* content, const std::string& sou
     g_autoptr(WebKitUserScript) s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, s);
+}
+
+void keep(const std::string& label, const std::string& script) {
+    registry::Window* w = registry::find(label);
+    if (!w) return;
+    add_script(w->content, script);
+    evaluate(label, script);
 }
 
 // Keeps a hidden page's timers at full speed where the window table asks for it.

@@ -32,6 +32,7 @@ void set_effect(std::string_view, std::string_view, double) {}
 
 std::optional<std::string> eval(std::string_view, std::string) { return std::string(none::unavailable); }
 void emit(std::string_view, std::string_view, std::string) {}
+void keep_script(std::string_view, std::string) {}
 bool hand_script(std::string_view, std::string) { return false; }
 std::optional<std::vector<Cookie>> cookies(std::string_view, std::string_view) { return std::nullopt; }
 
