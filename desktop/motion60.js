@@ -583,7 +583,6 @@
       this.unit = 0;       // screen pixels per view-box unit, measured when a frame draws
       this.cast = null;    // the page's shadow list the shade layer was built for
       this.shadeBody = "";
-      this.shadeHidden = false;
 
       this.wrap();
       this.mount();
@@ -838,8 +837,9 @@
       const shadow = make("ellipse", { class: "shadow60", cx: 156, cy: 309, rx: 76, ry: 8, fill: "#182953", opacity: 0 });
       star.parentNode.insertBefore(shadow, star);
 
-      // The drawing's drop shadow, worked out once in a layer of its own under the drawing and moved
-      // with the star: as a filter on the drawing it would be redone on every frame.
+      // The drawing's drop shadow, worked out once in a layer of its own under the drawing (and under
+      // the 3D body, which keeps the drawing's outline) and moved with the star: as a filter it
+      // would be redone on every frame.
       const svg = star.ownerSVGElement;
       let shade = null, cast = null;
       if (svg && svg.parentNode && star.querySelector("#outline")) {
@@ -1021,10 +1021,7 @@
           renderer(p, this.vel, this.bendLag, low, this.clock);
         } catch {}
       }
-      if (!dom) return;
-      const hidden = this.starHidden();
-      if (dom.shade && hidden !== this.shadeHidden) dom.shade.style.visibility = (this.shadeHidden = hidden) ? "hidden" : "";
-      if (hidden) return;
+      if (!dom || this.starHidden()) return;
       const flex = low ? 0 : Math.round((0.58 * this.bendLag + 3 * this.vel.s) * 2) / 2;
       if (flex !== this.flex && dom.segments) {
         this.flex = flex;
