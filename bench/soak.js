@@ -39,11 +39,11 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
     console.log(`soak, ${minutes} min, a use every ${cycle / 1000} s, ${perHour} uses standing for an hour:`);
     console.log(`  start: ${fmt(start)}`);
     const end = Date.now() + minutes * 60000;
-    // The relays of a use go out together, as the panel's own parallel requests do.
-    const batch = Math.ceil(relays / (minutes * 60000 / cycle));
+    // The relays of a use go out together, as the panel's own parallel requests do, spread over
+    // the uses still to come.
     let sent = 0, failed = 0;
     const relay = async () => {
-      const k = Math.min(batch, relays - sent);
+      const k = Math.ceil((relays - sent) / Math.max(1, (end - Date.now()) / cycle));
       if (k <= 0) return;
       const actions = Array.from({ length: k }, (_, i) => ACTIONS[(sent + i) % ACTIONS.length]);
       sent += k;
