@@ -143,7 +143,8 @@ async function attachFile(file) {
 
 function dropped(files, fromFileManager) {
   if (busy) return;
-  // WebKitGTK hands pages no dropped files, only their addresses, which a page cannot open.
+  // The host takes drops from other applications; an address list without files here means
+  // a drag the host did not read.
   if (fromFileManager && files && files.length === 0) {
     result("Не удалось получить файл. Выбери его кнопкой «Фото» или открой через «Открыть с помощью» → Ирта.", { plain: true });
     return;
@@ -153,6 +154,27 @@ function dropped(files, fromFileManager) {
     return;
   }
   attachFile(files[0]);
+}
+
+// Host hook: a drop from another application, read by the host. `files` counts the local files
+// dropped (0 when something else was among them); the one file's bytes come in base64 only
+// when within its limit, so a larger file is refused by its size without being read.
+function hostDrop(files, name, size, base64) {
+  endDrag();
+  if (busy) return;
+  if (files !== 1) return dropped([]);
+  if (typeof name !== "string" || !(size >= 0)) {
+    result("Не удалось прочитать файл", { plain: true });
+    return;
+  }
+  let file;
+  try {
+    file = typeof base64 === "string" ? new File([bytesOf(base64)], name) : { name, size };
+  } catch {
+    result("Не удалось прочитать файл", { plain: true });
+    return;
+  }
+  dropped([file]);
 }
 
 // Host hook: a file arrived for the panel.
@@ -196,6 +218,9 @@ async function previewDrop(data) {
   }
 }
 
+// Clears the drag's highlight; set up with the drag listeners below.
+let endDrag = () => {};
+
 (() => {
   const picker = byId("pic");
   byId("file").addEventListener("click", () => { if (!busy) picker.click(); });
@@ -222,6 +247,10 @@ async function previewDrop(data) {
   const types = (e) => [...(e.dataTransfer?.types || [])];
   const carriesFiles = (e) => types(e).includes("Files") || types(e).includes("text/uri-list");
   let depth = 0;
+  endDrag = () => {
+    depth = 0;
+    document.body.classList.remove("fileOver");
+  };
   document.addEventListener("dragenter", (e) => {
     if (!carriesFiles(e)) return;
     depth++;
@@ -240,8 +269,7 @@ async function previewDrop(data) {
   document.addEventListener("drop", (e) => {
     if (!carriesFiles(e)) return;
     e.preventDefault();
-    depth = 0;
-    document.body.classList.remove("fileOver");
+    endDrag();
     dropped(e.dataTransfer.files, types(e).includes("text/uri-list"));
   });
 })();

@@ -14,6 +14,9 @@
   // Elements that load, navigate or embed something: never part of a preview.
   const REMOVED = "base, meta, link, iframe, object, embed, frame, frameset, portal";
 
+  // The page that shows a preview whose scripts are on (served beside this file).
+  const FRAME_PAGE = "/client/preview71.html";
+
   const TEXT = {
     open: "Предпросмотр", close: "Код", phone: "Телефон", wide: "На всю ширину",
     expand: "Развернуть", shrink: "Свернуть", reload: "Обновить", title: "Предпросмотр сайта",
@@ -171,9 +174,20 @@
     const markup = code ? code.textContent : "";
     const { css, js } = sources(state.box);
     const frame = panel.querySelector("iframe");
+    const html = page(markup, css, js, state.scripts);
     // The sandbox is read when the frame navigates, so it is set before the new document.
     frame.setAttribute("sandbox", state.scripts ? "allow-scripts" : "");
-    frame.srcdoc = page(markup, css, js, state.scripts);
+    if (!state.scripts) {
+      frame.removeAttribute("src");
+      frame.srcdoc = html;
+    } else {
+      // A srcdoc document takes its page's policy, which runs no inline script; the preview page
+      // has a policy of its own and writes the document it carries after "#". The count makes
+      // each render a new load, so "Обновить" runs the scripts again.
+      state.run = (state.run || 0) + 1;
+      frame.removeAttribute("srcdoc");
+      frame.src = `${FRAME_PAGE}?${state.run}#${encodeURIComponent(html)}`;
+    }
     const foot = panel.querySelector(".foot71");
     foot.hidden = !hasScript(markup, js);
     foot.querySelector("span").textContent = state.scripts ? TEXT.on : TEXT.off;

@@ -17,6 +17,7 @@
 #include "lib/page_scripts.hpp"
 #include "lib/windows.hpp"
 #include "shell/assets.hpp"
+#include "shell/quick_drop.hpp"
 #include "shell/registry.hpp"
 
 namespace webview {
@@ -321,6 +322,7 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_terminated), (gpointer)key);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load), (gpointer)key);
+    if (label == "quick") quick_drop::take(GTK_WIDGET(w.view));
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);

@@ -267,7 +267,9 @@ function preview(md, w = page()) {
   const panel = root.querySelector(".panel71");
   const button = (act) => panel.querySelector(`[data-act71="${act}"]`);
   const frame = () => panel.querySelector("iframe");
-  const doc = () => new w.DOMParser().parseFromString(frame().srcdoc, "text/html");
+  // With scripts on the frame loads the preview page, which writes the document after "#".
+  const sent = () => frame().hasAttribute("srcdoc") ? frame().srcdoc : decodeURIComponent(frame().getAttribute("src").split("#")[1]);
+  const doc = () => new w.DOMParser().parseFromString(sent(), "text/html");
   return { w, root, opener, panel, click, button, frame, doc, foot: panel.querySelector(".foot71") };
 }
 
@@ -325,6 +327,8 @@ test("the preview takes the answer's CSS always and its JavaScript only while sc
 
   p.click(p.button("scripts"));
   assert.equal(p.frame().getAttribute("sandbox"), "allow-scripts");
+  assert.match(p.frame().getAttribute("src"), /^\/client\/preview71\.html\?\d+#/);
+  assert.equal(p.frame().hasAttribute("srcdoc"), false);
   assert.ok(p.doc().head.firstElementChild.getAttribute("content").split("; ").includes("script-src 'unsafe-inline'"));
   assert.equal(p.doc().querySelector("script").textContent, "document.title = '<\\/script><b>';\n<\\!-- y");
   assert.deepEqual([p.foot.querySelector("span").textContent, p.button("scripts").textContent], ["Скрипты включены.", "Выключить JS"]);
