@@ -64,7 +64,9 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
         const w = await irta.inspect.window("mascot");
         await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
         await desktop.xdotool("mousedown", "1");
-        for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 - 15 * i), String(w.y + 52 - 8 * i));
+        // Every other drag goes back, so the star stays on the screen however long the soak runs.
+        const way = Math.floor(n / 10) % 2 ? 1 : -1;
+        for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 + way * 15 * i), String(w.y + 52 + way * 8 * i));
         await desktop.xdotool("mouseup", "1");
         // A drag puts the studio away: open it only once the page has asked for the drag.
         await until(() => mascot("return dragged"), { what: "drag", timeout: 10000 });
