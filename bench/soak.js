@@ -1,23 +1,32 @@
 // Soak: the companion through accelerated days of use in the real host under Xvfb: a mood and the
 // quick panel opened and closed every cycle, a drag of the mascot and the studio opened and closed
-// every tenth. Prints the PSS of the whole tree (and per process) at intervals and the growth after
+// every tenth, and relays from the quick panel through the signed-in chat window to the service
+// double (RELAYS over the whole soak, 10,000 by default). Prints the PSS of the whole tree (and per process) at intervals and the growth after
 // the first hour's equivalent. Prints figures; asserts nothing.
 const path = require("node:path");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
+const service = require("../tests/service/double");
 const { pss, figure } = require("./support/measure");
 
 const minutes = Number(process.env.SOAK_MINUTES || 12);
 const cycle = 2000;            // ms between uses
 const perHour = 60;            // cycles that stand for an hour of a user's day
+const relays = Number(process.env.RELAYS || 10000);
+const ACTIONS = ["state", "models", "memory"];
 const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprised", "proud", "confused", "idle"];
 
 (async () => {
+  const cloud = await service.start();
   const desktop = await startDesktop();
   let irta;
   try {
-    irta = await startIrta(desktop);
+    irta = await startIrta(desktop, { env: cloud.env });
     await irta.loaded("mascot");
     await irta.loaded("quick");
+    await irta.loaded("main");
+    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("soak"));
+    await until(() => irta.inspect.eval("main", `return location.href === ${JSON.stringify(cloud.origin + "/app.html")} && document.readyState === "complete" && !!window.irtaBridge`),
+      { what: "signed-in chat page", timeout: 20000 });
     await until(() => irta.inspect.eval("mascot", "return !!window.irtaMotion"), { what: "engine" });
     const mascot = (s) => irta.inspect.eval("mascot", s);
     const visible = async (label, want) => until(async () => {
@@ -30,6 +39,18 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
     console.log(`soak, ${minutes} min, a use every ${cycle / 1000} s, ${perHour} uses standing for an hour:`);
     console.log(`  start: ${fmt(start)}`);
     const end = Date.now() + minutes * 60000;
+    // The relays of a use go out together, as the panel's own parallel requests do, spread over
+    // the uses still to come.
+    let sent = 0, failed = 0;
+    const relay = async () => {
+      const k = Math.ceil((relays - sent) / Math.max(1, (end - Date.now()) / cycle));
+      if (k <= 0) return;
+      const actions = Array.from({ length: k }, (_, i) => ACTIONS[(sent + i) % ACTIONS.length]);
+      sent += k;
+      failed += await irta.inspect.eval("quick", `
+        const answers = await Promise.allSettled(${JSON.stringify(actions)}.map((a) => api(a, a === "memory" ? { action: "list" } : {})));
+        return answers.filter((r) => r.status !== "fulfilled").length`);
+    };
     let n = 0, hour = null, last = start, nextReport = Date.now() + 60000;
     while (Date.now() < end) {
       const t = Date.now();
@@ -38,12 +59,17 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
       await visible("quick", true);
       await irta.inspect.eval("quick", `await irtaBridge.invoke("widget_action", { action: "close" }); return 1`);
       await visible("quick", false);
+      await relay();
       if (n % 10 === 5) {
         const w = await irta.inspect.window("mascot");
         await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
         await desktop.xdotool("mousedown", "1");
-        for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 - 15 * i), String(w.y + 52 - 8 * i));
+        // Every other drag goes back, so the star stays on the screen however long the soak runs.
+        const way = Math.floor(n / 10) % 2 ? 1 : -1;
+        for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 + way * 15 * i), String(w.y + 52 + way * 8 * i));
         await desktop.xdotool("mouseup", "1");
+        // A drag puts the studio away: open it only once the page has asked for the drag.
+        await until(() => mascot("return dragged"), { what: "drag", timeout: 10000 });
         await mascot(`await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
         await visible("appearance", true);
         await irta.loaded("appearance");
@@ -57,14 +83,14 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
       }
       if (Date.now() >= nextReport) {
         last = pss(irta.proc.pid);
-        console.log(`  ${Math.round((Date.now() - (end - minutes * 60000)) / 60000)} min, ${n} uses: ${fmt(last)}`);
+        console.log(`  ${Math.round((Date.now() - (end - minutes * 60000)) / 60000)} min, ${n} uses, ${sent} relays: ${fmt(last)}`);
         nextReport += 60000;
       }
       await sleep(Math.max(0, cycle - (Date.now() - t)));
     }
     await sleep(5000);
     last = pss(irta.proc.pid);
-    console.log(`  end, ${n} uses: ${fmt(last)}`);
+    console.log(`  end, ${n} uses, ${sent} relays (${failed} failed): ${fmt(last)}`);
     if (hour) {
       const growth = 100 * (last.total - hour.total) / hour.total;
       const own = 100 * (last.own - hour.own) / hour.own;
@@ -76,6 +102,7 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
   } finally {
     if (irta) await irta.stop();
     await desktop.stop();
+    await cloud.stop();
   }
 })().catch((e) => {
   console.error(e.message || e);

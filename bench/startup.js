@@ -1,5 +1,6 @@
 // Start-up: process start to the first star-blue pixels read back from the X server, beside a bare
-// WebKitGTK window (one view, a blue square) started the same way, runs interleaved; and memory
+// WebKitGTK window (one view, a blue square) started the same way, runs interleaved, as first
+// launches and as later ones (Mesa's shader cache kept); and memory
 // (PSS of the whole process tree) at rest. Prints figures; asserts nothing.
 const { spawn } = require("node:child_process");
 const fs = require("node:fs");
@@ -33,33 +34,44 @@ function firstPixels(desktop, program, env) {
   });
 }
 
-const freshIrta = (desktop) => {
+// Fresh data and cache folders per start, as on a first launch; Mesa keeps its compiled shaders in
+// the cache folder, so both programs get the same kind: fresh each time, or one kept folder each,
+// warmed by the runs before (a later launch).
+const folders = (desktop) => {
   const dir = fs.mkdtempSync(path.join(desktop.dir, "run-"));
   return { XDG_DATA_HOME: dir, XDG_CACHE_HOME: path.join(dir, "cache"), IRTA_APP_ID: "ai.irta.Bench" + Date.now() };
 };
 
+async function compare(desktop, launch) {
+  const kept = { [bare]: folders(desktop), [exe]: folders(desktop) };
+  const env = (program) => (launch === "first" ? folders(desktop) : kept[program]);
+  if (launch === "later") for (const program of [bare, exe]) await (await firstPixels(desktop, program, env(program))).end();
+  const irta = [], plain = [];
+  for (let i = 0; i < runs; i++) {
+    const b = await firstPixels(desktop, bare, env(bare));
+    plain.push(b.ms);
+    await b.end();
+    const a = await firstPixels(desktop, exe, env(exe));
+    irta.push(a.ms);
+    await a.end();
+  }
+  const ratio = median(irta) / median(plain);
+  console.log(`first visible star, ${launch} launch, ${runs} runs interleaved: irta median ${median(irta).toFixed(0)} ms (${range(irta, 0)}), ` +
+    `bare WebKitGTK window's first painted frame median ${median(plain).toFixed(0)} ms (${range(plain, 0)}), ratio ${ratio.toFixed(2)}`);
+  figure(`first visible star / bare WebKitGTK first frame, ${launch} launch`, ratio.toFixed(2), "≤ 1.15");
+}
+
 (async () => {
   const desktop = await startDesktop();
   try {
-    const irta = [], plain = [];
-    for (let i = 0; i < runs; i++) {
-      const b = await firstPixels(desktop, bare, {});
-      plain.push(b.ms);
-      await b.end();
-      const a = await firstPixels(desktop, exe, freshIrta(desktop));
-      irta.push(a.ms);
-      await a.end();
-    }
-    const ratio = median(irta) / median(plain);
-    console.log(`first visible star, ${runs} runs interleaved: irta median ${median(irta).toFixed(0)} ms (${range(irta, 0)}), ` +
-      `bare WebKitGTK window's first painted frame median ${median(plain).toFixed(0)} ms (${range(plain, 0)}), ratio ${ratio.toFixed(2)}`);
-    figure("first visible star / bare WebKitGTK first frame", ratio.toFixed(2), "≤ 1.15");
+    await compare(desktop, "first");
+    await compare(desktop, "later");
 
-    const a = await firstPixels(desktop, exe, freshIrta(desktop));
+    const a = await firstPixels(desktop, exe, folders(desktop));
     await sleep(15000);
     const mem = pss(a.pid);
     await a.end();
-    const b = await firstPixels(desktop, bare, {});
+    const b = await firstPixels(desktop, bare, folders(desktop));
     await sleep(5000);
     const memBare = pss(b.pid);
     await b.end();

@@ -468,6 +468,8 @@
     curve: 19, gap: 25, blush: 40, swirl: 0, brow: 20, tilt: 1, skew: 1, split: 1, lip: 29 };
   // A change of the drawing smaller than this part of a screen pixel is not handed to the page.
   const PIXEL_STEP = 0.25;
+  // The standard deviation of a CSS drop shadow's Gaussian, as a part of its blur length.
+  const SHADOW_DEVIATION = 1;
 
   function eyeShape(pose, side) {
     const cx = 176 + side * (21 + pose.split), cy = 158 + side * 0.87 * pose.split;
@@ -528,6 +530,7 @@
         look: () => (typeof lookData !== "undefined" ? lookData : null),
         last: () => (typeof last !== "undefined" ? last : null),
         armed: () => (typeof armed !== "undefined" ? !!armed : false),
+        shadows: () => (typeof shadows !== "undefined" && Array.isArray(shadows) ? shadows : null),
       },
     };
   }
@@ -578,6 +581,8 @@
       this.body = "";
       this.shown = null;   // the pose last drawn, or null when the next frame must draw
       this.unit = 0;       // screen pixels per view-box unit, measured when a frame draws
+      this.cast = null;    // the page's shadow list the shade layer was built for
+      this.shadeBody = "";
 
       this.wrap();
       this.mount();
@@ -816,6 +821,7 @@
       style.textContent = "#eyes,#surprise,#surprise *,#love,#smile,#spiral,#spiral *,#zzz,#dots{display:none!important;animation:none!important}" +
         "#star{animation:none!important;transition:none!important;transform-box:view-box!important;transform-origin:0 0!important}" +
         "#pet svg{transform:none!important;transition:none!important}" +
+        "#pet>svg{filter:none!important;position:relative}#pet>#shade60{z-index:-1;pointer-events:none;will-change:transform}" +
         "body:not([data-state=excited]) #ring{display:none!important}#ring .orbit{animation:none!important}" +
         "body[data-state=excited] #ring .orbit{display:grid!important}";
       doc.head.appendChild(style);
@@ -831,10 +837,24 @@
       const shadow = make("ellipse", { class: "shadow60", cx: 156, cy: 309, rx: 76, ry: 8, fill: "#182953", opacity: 0 });
       star.parentNode.insertBefore(shadow, star);
 
+      // The drawing's drop shadow, worked out once in a layer of its own under the drawing (and under
+      // the 3D body, which keeps the drawing's outline) and moved with the star: as a filter it
+      // would be redone on every frame.
+      const svg = star.ownerSVGElement;
+      let shade = null, cast = null;
+      if (svg && svg.parentNode && star.querySelector("#outline")) {
+        shade = make("svg", { id: "shade60", "aria-hidden": "true", focusable: "false", viewBox: svg.getAttribute("viewBox") || "" });
+        cast = make("filter", { id: "cast60", filterUnits: "userSpaceOnUse", "color-interpolation-filters": "sRGB" }, make("defs", {}, shade));
+        const silhouette = make("g", { filter: "url(#cast60)" }, shade);
+        make("use", { href: "#outline" }, silhouette);
+        if (accessory && accessory.parentNode === star) make("use", { href: "#accessory" }, silhouette);
+        svg.after(shade);
+      }
+
       const outline = [...star.children].find((el) => el.localName === "path") || null;
       const d = outline && outline.getAttribute("d");
       this.dom = {
-        style, star, face, cheeks, eyes, mouth, tongue, brows, shadow, outline, d,
+        style, star, face, cheeks, eyes, mouth, tongue, brows, shadow, outline, d, shade, cast,
         segments: d ? parsePath(d) : null,
         svg: star.ownerSVGElement, pet: doc.getElementById("pet"), ring: doc.getElementById("ring"),
         eyeColour: doc.getElementById("eyes"), accessory,
@@ -991,6 +1011,7 @@
         const body = `translate(${num(156 + p.x)}px,${num(155 + p.y)}px) rotate(${num(p.r)}deg) ` +
           `scale(${num(1 / s ** 0.68)},${num(s)}) translate(-156px,-155px)`;
         if (body !== this.body) dom.star.style.setProperty("transform", (this.body = body), "important");
+        if (dom.shade) this.moveShade(p, s);
         this.set(dom.shadow, "opacity", low ? "0" : num(0.16 * clamp((50 + p.y) / 50)));
         this.set(dom.shadow, "rx", num(Math.max(22, 76 + p.y)));
       }
@@ -1027,6 +1048,64 @@
       this.set(dom.tongue, "rx", mouth.tongue.rx);
       this.set(dom.tongue, "ry", mouth.tongue.ry);
       this.set(dom.tongue, "opacity", mouth.tongue.opacity);
+    }
+
+    // The shade layer follows the star with a transform of its own, in the layer's CSS pixels: a
+    // new transform moves the kept layer and repaints nothing.
+    moveShade(p, s) {
+      const dom = this.dom;
+      const list = this.env.page.shadows();
+      if (list !== this.cast) this.castShadow(list);
+      const k = this.shadeUnit;
+      if (!k) return;
+      const t = `translate(${num(k * p.x)}px,${num(k * p.y)}px) rotate(${num(p.r)}deg) scale(${num(1 / s ** 0.68)},${num(s)})`;
+      if (t !== this.shadeBody) dom.shade.style.setProperty("transform", (this.shadeBody = t), "important");
+    }
+
+    // The page's drop shadows as one filter that gives the shadows without the drawing itself: each
+    // shadow falls from the drawing with the shadows before it, as the page's filter list does.
+    castShadow(list) {
+      const { shade, cast, svg } = this.dom;
+      this.cast = list;
+      this.shadeUnit = 0;
+      const box = svg.viewBox && svg.viewBox.baseVal;
+      const w = svg.clientWidth, h = svg.clientHeight;
+      if (!box || !box.width || !box.height || !w || !h) return;
+      const k = Math.min(w / box.width, h / box.height);
+      this.shadeUnit = k;
+      this.shadeBody = "";
+      shade.setAttribute("width", w);
+      shade.setAttribute("height", h);
+      // The star turns about view-box point (156, 155).
+      const ox = (w - k * box.width) / 2 + k * (156 - box.x), oy = (h - k * box.height) / 2 + k * (155 - box.y);
+      shade.style.setProperty("transform-origin", `${num(ox)}px ${num(oy)}px`, "important");
+      const doc = this.env.doc;
+      const parts = [];
+      const add = (tag, attrs) => {
+        const el = doc.createElementNS(SVG, tag);
+        for (const [a, v] of Object.entries(attrs)) el.setAttribute(a, v);
+        parts.push(el);
+        return el;
+      };
+      let reach = 0, from = "SourceGraphic";
+      const shadows = (Array.isArray(list) ? list : []).filter((c) => Array.isArray(c) && c.length === 4 && c.slice(0, 3).every(Number.isFinite));
+      shadows.forEach(([x, y, blur, colour], i) => {
+        reach = Math.max(reach, 3 * blur + Math.hypot(x, y));
+        add("feGaussianBlur", { in: from, stdDeviation: num(SHADOW_DEVIATION * blur / k), result: `b${i}` });
+        add("feOffset", { in: `b${i}`, dx: num(x / k), dy: num(y / k), result: `o${i}` });
+        add("feFlood", { "flood-color": String(colour), result: `f${i}` });
+        add("feComposite", { in: `f${i}`, in2: `o${i}`, operator: "in", result: `s${i}` });
+        if (i < shadows.length - 1) {
+          const merge = add("feMerge", { result: `c${i}` });
+          for (const node of [`s${i}`, from]) merge.appendChild(doc.createElementNS(SVG, "feMergeNode")).setAttribute("in", node);
+          from = `c${i}`;
+        }
+      });
+      const all = add("feMerge", {});
+      for (let i = shadows.length - 1; i >= 0; i--) all.appendChild(doc.createElementNS(SVG, "feMergeNode")).setAttribute("in", `s${i}`);
+      const m = (reach + 2) / k;
+      for (const [a, v] of [["x", box.x - m], ["y", box.y - m], ["width", box.width + 2 * m], ["height", box.height + 2 * m]]) cast.setAttribute(a, num(v));
+      cast.replaceChildren(...parts);
     }
 
     // The 3D renderer hides the SVG star while it draws the body itself.

@@ -11,6 +11,7 @@ var cool = 0;             // no gesture is detected before this time (ms, host c
 var armed = false;        // gestures count only after a press on the button
 var lookData = null;      // the applied look vector
 var layers = [];          // accessory layers worn
+var shadows = [];         // the drawing's drop shadows [x, y, blur, colour] (px), as its filter lists them
 
 (() => {
   const body = document.body;
@@ -277,8 +278,9 @@ var layers = [];          // accessory layers worn
     body.dataset.skin = MATERIALS[material];
     if (material === 1 || material === 2) coat.setAttribute("href", material === 1 ? "glass.png" : "plush.png");
     else coat.removeAttribute("href");
-    svg.style.filter = "drop-shadow(0 3px 4px #071a432e)" +
-      (glow ? ` drop-shadow(0 0 ${+(0.23 * glow).toFixed(2)}px ${toHex(color)}bb)` : "");
+    shadows = [[0, 3, 4, "#071a432e"]];
+    if (glow) shadows.push([0, 0, +(0.23 * glow).toFixed(2), `${toHex(color)}bb`]);
+    svg.style.filter = shadows.map(([x, y, blur, c]) => `drop-shadow(${x} ${y}px ${blur}px ${c})`).join(" ");
     const ink = contrast(color);
     for (const el of face.fill) el.style.fill = ink;
     for (const el of face.stroke) el.style.stroke = ink;

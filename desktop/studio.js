@@ -321,8 +321,9 @@
     const showCanvas = () => {
       canvas.style.display = "block";
       svg.style.visibility = "hidden";
-      // The look's glow, which the page puts on the drawing, belongs to the 3D body as well.
-      const filter = svg.style.filter || SHADOW;
+      // The look's glow, which the page puts on the drawing, belongs to the 3D body as well; the
+      // motion engine's shadow layer, when there is one, casts both under the body.
+      const filter = document.getElementById("shade60") ? "none" : svg.style.filter || SHADOW;
       if (filter !== shadow) canvas.style.filter = shadow = filter;
     };
     const reveal = () => {

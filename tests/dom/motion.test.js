@@ -92,6 +92,32 @@ test("motion engine on the mascot page", async (t) => {
       await p.evaluate(() => document.getElementById("eyes").style.fill), "the face takes the look's face colour");
   });
 
+  await t.test("the drop shadow is a layer of its own under the drawing, moved with the star, with the look's glow", async () => {
+    const p = await mascot();
+    const draw = (pose, look) => p.evaluate(([pose, look]) => {
+      if (look) applyLook(look);
+      irtaMotion.pausePet(true);
+      Object.assign(irtaMotion.pose, pose);
+      irtaMotion.shown = null;
+      irtaMotion.draw(false);
+      const rect = (el) => Object.values(el.getBoundingClientRect().toJSON()).slice(0, 4);
+      const shade = document.getElementById("shade60");
+      return {
+        drawing: rect(document.getElementById("outline")), shade: rect(shade.querySelector("use")),
+        floods: [...shade.querySelectorAll("feFlood")].map((el) => el.getAttribute("flood-color")),
+        filter: getComputedStyle(document.querySelector("#pet > svg")).filter, below: getComputedStyle(shade).zIndex,
+      };
+    }, [pose, look]);
+    const poses = [{ x: 0, y: 0, r: 0, s: 1 }, { x: 12, y: -7, r: 23, s: 0.86 }, { x: -20, y: 9, r: -60, s: 1.1 }];
+    for (const pose of poses) {
+      const { drawing, shade } = await draw(pose);
+      drawing.forEach((v, i) => assert.ok(Math.abs(v - shade[i]) < 0.3, `${JSON.stringify(pose)}: the shade at ${shade}, the drawing at ${drawing}`));
+    }
+    const glow = await draw(poses[0], [0xff8a3d, 100, 100, 0, 0, 0, 0, 6, 16]);
+    assert.deepEqual([glow.floods, glow.filter, glow.below], [["#071a432e", "#ff8a3dbb"], "none", "-1"]);
+    assert.deepEqual((await draw(poses[0], [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0])).floods, ["#071a432e"]);
+  });
+
   await t.test("the host's hooks keep their meaning: moods reach the page, pausing stops the frames", async () => {
     const p = await mascot();
     await p.evaluate(() => window.mood?.("happy"));

@@ -100,12 +100,14 @@ test("cloud bridge", async (t) => {
     await inspect.navigate("main", cloud.origin + "/app.html");
     await opens(cloud.origin + "/app.html");
     const before = cloud.requests.length;
+    // The timer leaves the evaluation time to answer; a loaded machine may run it late, so the busy
+    // spell is long and the request comes well inside it.
     await inspect.eval("main", `setTimeout(() => {
-      const end = Date.now() + 1500;
+      const end = Date.now() + 3000;
       while (Date.now() < end) {}
       history.replaceState(null, "", "/elsewhere.html");
     }, 50)`);
-    await new Promise((r) => setTimeout(r, 150));
+    await new Promise((r) => setTimeout(r, 700));
     const started = Date.now();
     assert.deepEqual(await ask("models"), { error: lost });
     assert.ok(Date.now() - started >= 6000, "ended by the panel's time-out");

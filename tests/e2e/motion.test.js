@@ -45,8 +45,9 @@ test("the motion engine drives the mascot in the host", async (t) => {
   // A real window drag: the host's move samples throw the star against the motion.
   await page(`window.__thrown = 0; window.__pressed = false;
     document.getElementById("pet").addEventListener("pointerdown", () => { window.__pressed = true; });
-    const watch = () => { __thrown = Math.min(__thrown, irtaMotion.drag[0]); requestAnimationFrame(watch); };
-    watch();
+    // Read right after each of the host's move samples: a loaded machine may draw no frame between them.
+    const moved = window.petMoved;
+    window.petMoved = (...sample) => { moved(...sample); __thrown = Math.min(__thrown, irtaMotion.drag[0]); };
     return 1`);
   const [px, py] = [w.x + 52, w.y + 52];
   await desktop.xdotool("mousemove", String(px), String(py));
@@ -60,6 +61,9 @@ test("the motion engine drives the mascot in the host", async (t) => {
     await sleep(4);
   }
   await desktop.xdotool("mouseup", "1");
+  // The host's move samples reach the page after the window manager moved the window: on a loaded
+  // machine that can be after the release.
+  await until(() => page("return __thrown < -2"), { what: "the star thrown", timeout: 10000 }).catch(() => {});
   const thrown = await page("return __thrown");
   assert.ok(thrown < -2 && thrown >= -20, `drag impulse ${thrown}`);
 
