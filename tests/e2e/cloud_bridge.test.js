@@ -102,17 +102,19 @@ test("cloud bridge", async (t) => {
     // The address changes when the load starts: the spell goes into the new document only.
     await until(async () => (await inspect.eval("main", "return location.pathname + ' ' + document.readyState")) ===
       "/app.html complete", { what: "the service chat page loaded" });
-    // The timer leaves the evaluation time to answer. The spell announces itself with a synchronous
-    // request, which has reached the double before the page blocks, so the question comes inside it
-    // however late a loaded machine runs the timer.
-    await inspect.eval("main", `setTimeout(() => {
+    // A task of its own leaves the evaluation time to answer (a message, which a hidden page does not
+    // throttle as it may a timer). The spell announces itself with a synchronous request, which has
+    // reached the double before the page blocks, so the question comes inside it.
+    await inspect.eval("main", `const c = window.__spell = new MessageChannel();
+    c.port1.onmessage = () => {
       const x = new XMLHttpRequest();
       x.open("GET", "/spell-started", false);
       try { x.send(); } catch (e) {}
       const end = Date.now() + 3000;
       while (Date.now() < end) {}
       history.replaceState(null, "", "/elsewhere.html");
-    }, 50)`);
+    };
+    c.port2.postMessage(0)`);
     await until(() => cloud.requests.some((r) => r.path === "/spell-started"), { what: "the busy spell" });
     const before = cloud.requests.length;
     const started = Date.now();
