@@ -103,13 +103,11 @@ test("cloud bridge", async (t) => {
     await until(async () => (await inspect.eval("main", "return location.pathname + ' ' + document.readyState")) ===
       "/app.html complete", { what: "the service chat page loaded" });
     // A task of its own leaves the evaluation time to answer (a message, which a hidden page does not
-    // throttle as it may a timer). The spell announces itself with a synchronous request, which has
-    // reached the double before the page blocks, so the question comes inside it.
+    // throttle as it may a timer). The spell announces itself with a beacon, sent before the page
+    // blocks and never waited for, so the question comes inside the spell.
     await inspect.eval("main", `const c = window.__spell = new MessageChannel();
     c.port1.onmessage = () => {
-      const x = new XMLHttpRequest();
-      x.open("GET", "/spell-started", false);
-      try { x.send(); } catch (e) {}
+      navigator.sendBeacon("/spell-started");
       const end = Date.now() + 3000;
       while (Date.now() < end) {}
       history.replaceState(null, "", "/elsewhere.html");
