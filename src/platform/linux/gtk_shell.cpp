@@ -352,7 +352,7 @@ struct MoveWatch {
 };
 static std::vector<MoveWatch*> move_watches;
 
-static void follow_frame(MoveWatch* watch, Display* x) {
+static void follow_frame(MoveWatch* watch, Display* x, bool report = false) {
     GdkDisplay* display = gdk_x11_lookup_xdisplay(x);
     gdk_x11_display_error_trap_push(display);
     ::Window top = watch->xid;
@@ -367,12 +367,19 @@ static void follow_frame(MoveWatch* watch, Display* x) {
     ::Window frame = top == watch->xid ? 0 : top;
     if (frame && frame != watch->frame) XSelectInput(x, frame, StructureNotifyMask);
     watch->frame = frame;
+    // The window manager may have placed a new frame before it was followed, and it tells the
+    // client nothing of a placement made before the map: read where the frame stands now.
+    ::Window root = None;
+    int fx = 0, fy = 0;
+    unsigned fw = 0, fh = 0, border = 0, depth = 0;
+    const bool placed = report && frame && XGetGeometry(x, frame, &root, &fx, &fy, &fw, &fh, &border, &depth);
     gdk_x11_display_error_trap_pop_ignored(display);
+    if (placed) watch->report(fx, fy);
 }
 
 static void follow(XEvent* e) {
     for (MoveWatch* watch : move_watches) {
-        if (e->type == ReparentNotify && e->xreparent.window == watch->xid) follow_frame(watch, e->xreparent.display);
+        if (e->type == ReparentNotify && e->xreparent.window == watch->xid) follow_frame(watch, e->xreparent.display, true);
         else if (e->type == ConfigureNotify && watch->frame && e->xconfigure.window == watch->frame)
             watch->report(e->xconfigure.x, e->xconfigure.y);  // the frame is a child of the root
     }
