@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "lib/shell.hpp"
-#include "screen/grab.hpp"
-#include "screen/input.hpp"
-#include "screen/plane75.hpp"
+#include "platform/shell.hpp"
+#include "platform/grab.hpp"
+#include "platform/input.hpp"
+#include "platform/overlay.hpp"
 #include "screen/screen.hpp"
 
 using steady = std::chrono::steady_clock;

@@ -1,5 +1,5 @@
 # Stages desktop/ and the npm kits into PAGES and writes an assembly file that embeds every
-# staged file, with a table of (path, start, end) read by src/shell/assets.cpp.
+# staged file, with a table of (path, start, end) read by src/platform/linux/assets.cpp.
 file(REMOVE_RECURSE ${PAGES})
 file(COPY ${SRC}/desktop/ DESTINATION ${PAGES})
 file(STRINGS ${SRC}/cmake/kits.txt lines)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the tray icon (a black five-pointed star with two eyes cut out, 36 x 36 RGBA) and
-writes it as a PNG byte array for the executable: scripts/tray_icon.py > src/desktop/tray_icon.inc"""
+writes it as a PNG byte array for the executable: scripts/tray_icon.py > src/platform/linux/tray_icons.inc"""
 import math
 import struct
 import zlib

@@ -40,16 +40,20 @@ node_layer() {  # name, folder, concurrency
 for suite in $suites; do
   case $suite in
   unit)
-    echo "== unit"
-    (cd "$build" && ./irta_unit --gtest_brief=1 --gtest_output=json:"$out/unit.json" > "$out/unit.log" 2>&1)
-    if [ -f "$out/unit.json" ]; then
-      read -r t f < <(node -e 'const r=require(process.argv[1]);console.log(r.tests,r.failures+(r.errors||0))' "$out/unit.json")
-      passed=$((passed + t - f)); failed=$((failed + f))
-      echo "tests $t failed $f"
-      [ "$f" = 0 ] || grep -E 'Failure|FAILED|error' -A8 "$out/unit.log" | head -120
-    else
-      failed=$((failed + 1)); tail -30 "$out/unit.log"
-    fi
+    # Host logic against fakes; the Linux facilities behind it; the stubs of a build without a desktop.
+    for t in irta_unit irta_linux irta_none; do
+      [ -x "$build/$t" ] || continue
+      echo "== unit ($t)"
+      (cd "$build" && "./$t" --gtest_brief=1 --gtest_output=json:"$out/$t.json" > "$out/$t.log" 2>&1)
+      if [ -f "$out/$t.json" ]; then
+        read -r n f < <(node -e 'const r=require(process.argv[1]);console.log(r.tests,r.failures+(r.errors||0))' "$out/$t.json")
+        passed=$((passed + n - f)); failed=$((failed + f))
+        echo "tests $n failed $f"
+        [ "$f" = 0 ] || grep -E 'Failure|FAILED|error' -A8 "$out/$t.log" | head -120
+      else
+        failed=$((failed + 1)); tail -30 "$out/$t.log"
+      fi
+    done
     ;;
   page) node_layer page page 8 ;;
   dom) node_layer dom dom 4 ;;

@@ -3,7 +3,7 @@
 
 #include "assistant/links.hpp"
 #include "lib/runner.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace assistant {
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/apps.hpp"
+
 namespace handoff {
 
 // A desktop entry (`app`) is started, anything else goes to its default handler. Detached;
@@ -23,5 +25,11 @@ struct Entry {
 // `notes`: the text editor, `files`: the file manager on the home folder, `calc`: the first
 // calculator. Nothing when the id is unknown or no such application is installed.
 std::optional<Entry> known(std::string_view id);
+
+// Whether a ";"-separated Categories value names the category exactly.
+bool has_category(std::string_view list, std::string_view wanted);
+// The calculator whose desktop id sorts first, so the choice does not depend on listing order;
+// "" when none is installed.
+std::string first_calculator(const std::vector<apps::Entry>& entries);
 
 }  // namespace handoff

@@ -11,7 +11,7 @@
 #include "lib/base64.hpp"
 #include "lib/file_io.hpp"
 #include "lib/quick.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 #include "lib/utf8.hpp"
 
 namespace assistant {

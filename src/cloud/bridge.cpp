@@ -8,7 +8,7 @@
 #include "lib/navigation.hpp"
 #include "lib/runner.hpp"
 #include "lib/page_scripts.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 #include "lib/utf8.hpp"
 
 namespace cloud {

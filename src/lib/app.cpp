@@ -2,7 +2,6 @@
 #include "lib/app.hpp"
 
 #include <cstdio>
-#include <gio/gio.h>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -13,9 +12,10 @@
 #include "lib/mascot.hpp"
 #include "lib/quick.hpp"
 #include "lib/selection.hpp"
-#include "lib/shell.hpp"
-#include "lib/shortcuts.hpp"
+#include "platform/shell.hpp"
+#include "platform/shortcuts.hpp"
 #include "lib/tray_menu.hpp"
+#include "lib/uri.hpp"
 
 namespace app {
 
@@ -85,12 +85,8 @@ bool close_request(std::string_view label) {
 }
 
 std::optional<std::string> first_local_file(const std::vector<std::string>& addresses) {
-    for (const auto& a : addresses) {
-        // g_filename_from_uri accepts only file: addresses with an empty or localhost host.
-        g_autofree gchar* host = nullptr;
-        g_autofree gchar* path = g_filename_from_uri(a.c_str(), &host, nullptr);
-        if (path && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0)) return std::string(path);
-    }
+    for (const auto& a : addresses)
+        if (auto path = uri::file_path(a)) return path;
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/shortcuts.hpp"
+#include "platform/shortcuts.hpp"
 
 namespace app {
 

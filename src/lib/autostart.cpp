@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "lib/config.hpp"
+#include "lib/file_io.hpp"
 
 namespace autostart {
 
@@ -91,7 +91,7 @@ bool enable() {
     auto exec = exe ? exec_argument(*exe) : std::nullopt;
     if (!exec) return false;
     std::string dir = folder();
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return false;
+    if (!file_io::make_folders(dir, 0700)) return false;
     std::string body = "[Desktop Entry]\nType=Application\nName=" + std::string(config::product) + "\nExec=" + *exec +
                        "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     // Written whole into a new temporary file, then renamed over the entry.

@@ -3,7 +3,7 @@
 
 #include "lib/later.hpp"
 #include "lib/navigation.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace app {
 

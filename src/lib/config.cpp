@@ -1,8 +1,11 @@
 // Compiled-in configuration and the environment overrides tests use.
 #include "lib/config.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <glib.h>
+#include <vector>
 
 namespace config {
 
@@ -22,7 +25,14 @@ const std::string& service_origin() {
 std::string home() {
     const char* env = std::getenv("IRTA_HOME");
     if (env && *env) return env;
-    return g_get_home_dir();
+    // $HOME first, then the user database, as every desktop library resolves it.
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry, *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
 }
 
 }  // namespace config

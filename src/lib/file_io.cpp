@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace file_io {
@@ -23,6 +24,20 @@ std::optional<std::string> read_up_to(int fd, std::size_t limit) {
     }
     out.resize(got);
     return out;
+}
+
+bool make_folders(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        std::string part = path.substr(0, end);
+        struct stat st;
+        if (::stat(part.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return false;
+        } else if (::mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (end == std::string::npos) return true;
+    }
 }
 
 static bool write_all(int fd, std::string_view bytes) {

@@ -16,6 +16,9 @@ enum class Made { ok, not_created, not_written };
 // O_WRONLY; the permission bits are 0666 before the file mode mask.
 Made create_new(const std::string& path, std::string_view bytes, int access);
 
+// Makes the folder and any missing parents, each with `mode`; true when it is a folder now.
+bool make_folders(const std::string& path, unsigned mode);
+
 // Milliseconds since the UNIX epoch.
 long long now_ms();
 

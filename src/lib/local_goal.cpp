@@ -4,7 +4,7 @@
 #include "lib/navigation.hpp"
 #include "lib/page_scripts.hpp"
 #include "lib/quick.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace app {
 

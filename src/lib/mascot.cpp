@@ -12,7 +12,7 @@
 #include "lib/chat.hpp"
 #include "lib/quick.hpp"
 #include "lib/studio.hpp"
-#include "lib/tip.hpp"
+#include "platform/tip.hpp"
 #include "lib/utf8.hpp"
 
 namespace app {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "lib/commands.hpp"
-#include "lib/shell.hpp"
-#include "lib/tip.hpp"
+#include "platform/shell.hpp"
+#include "platform/tip.hpp"
 
 namespace app {
 

@@ -2,14 +2,13 @@
 #include "lib/navigation.hpp"
 
 #include <algorithm>
-#include <glib.h>
 
 #include "lib/config.hpp"
+#include "lib/uri.hpp"
 
 namespace navigation {
 
-static std::string lower(const char* s) {
-    std::string r = s ? s : "";
+static std::string lower(std::string r) {
     std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
     return r;
 }
@@ -21,17 +20,15 @@ static int default_port(std::string_view scheme) {
 }
 
 std::optional<Address> parse(std::string_view uri) {
-    std::string text(uri);
-    GUri* u = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    auto u = uri::parse(uri);
     if (!u) return std::nullopt;
     Address a;
-    a.scheme = lower(g_uri_get_scheme(u));
-    a.host = lower(g_uri_get_host(u));
-    a.port = g_uri_get_port(u);
+    a.scheme = lower(u->scheme);
+    a.host = lower(u->host);
+    a.port = u->port;
     if (a.port == default_port(a.scheme)) a.port = -1;
-    a.path = g_uri_get_path(u) ? g_uri_get_path(u) : "";
+    a.path = u->path;
     if (a.path.empty() && !a.host.empty()) a.path = "/";
-    g_uri_unref(u);
     return a;
 }
 

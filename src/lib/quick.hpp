@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "lib/commands.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace app {
 

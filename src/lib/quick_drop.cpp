@@ -3,45 +3,45 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "lib/base64.hpp"
 #include "lib/file_io.hpp"
 #include "lib/page_scripts.hpp"
+#include "lib/uri.hpp"
 #include "lib/utf8.hpp"
 
 namespace app {
 
-// A local path, or nothing for other schemes, other hosts and malformed addresses.
-static std::optional<std::string> local_path(const std::string& uri) {
-    g_autofree gchar* host = nullptr;
-    g_autoptr(GError) error = nullptr;
-    g_autofree gchar* path = g_filename_from_uri(uri.c_str(), &host, &error);
-    if (!path || (host && *host && g_strcmp0(host, "localhost") != 0)) return std::nullopt;
-    return std::string(path);
+static bool photo_name(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    for (std::string_view end : {".png", ".jpg", ".jpeg", ".webp"})
+        if (lower.ends_with(end)) return true;
+    return false;
 }
 
-static bool photo_name(const std::string& name) {
-    g_autofree gchar* lower = g_ascii_strdown(name.c_str(), -1);
-    for (const char* end : {".png", ".jpg", ".jpeg", ".webp"})
-        if (g_str_has_suffix(lower, end)) return true;
-    return false;
+// The last name of a path, as a file manager shows it; "/" for the root.
+static std::string base_name(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path == "/") return path;
+    return path.substr(path.rfind('/') + 1);
 }
 
 Dropped read_drop(const std::vector<std::string>& uris) {
     Dropped drop;
     std::optional<std::string> path;
     for (const auto& uri : uris) {
-        path = local_path(uri);
+        // Only file:// addresses of this machine: no other host, nothing malformed.
+        path = uri::file_path(uri);
         if (!path) return Dropped{};
         ++drop.files;
     }
     if (drop.files != 1) return drop;
 
-    g_autofree gchar* base = g_path_get_basename(path->c_str());
-    drop.name = utf8::lossy(base);
+    drop.name = utf8::lossy(base_name(*path));
     // The user dropped what the file manager showed: a link counts as its file, but only a
     // regular file is read, so no pipe or device is waited on.
     struct stat st;

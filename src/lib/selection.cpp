@@ -7,9 +7,9 @@
 
 #include "lib/later.hpp"
 #include "lib/page_scripts.hpp"
-#include "lib/primary.hpp"
+#include "platform/primary.hpp"
 #include "lib/quick.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/commands.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include "lib/mascot.hpp"
 #include "lib/quick.hpp"
 #include "lib/selection.hpp"
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 #include "lib/studio.hpp"
 
 namespace app {

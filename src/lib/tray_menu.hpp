@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/tray.hpp"
+#include "platform/tray.hpp"
 
 namespace app {
 

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <thread>
 
-#include "lib/shell.hpp"
-#include "screen/input.hpp"
-#include "screen/plane75.hpp"
+#include "platform/shell.hpp"
+#include "platform/input.hpp"
+#include "platform/overlay.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "screen/grab.hpp"
+#include "lib/base64.hpp"
+#include "platform/grab.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {
@@ -55,10 +55,7 @@ static commands::Answer judge(const std::string& file) {
     if (data->size() < 2 || data->size() > max_picture || static_cast<unsigned char>((*data)[0]) != 0xFF ||
         static_cast<unsigned char>((*data)[1]) != 0xD8)
         return commands::fail(std::string(bad_picture_text));
-    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(data->data()), data->size());
-    std::string text(b64);
-    g_free(b64);
-    return commands::ok(std::move(text));
+    return commands::ok(base64::encode(*data));
 }
 
 commands::Answer capture() {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <thread>
 
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 #include "lib/utf8.hpp"
 #include "screen/screen.hpp"
 

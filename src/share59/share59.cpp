@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lib/base64.hpp"
-#include "lib/chooser.hpp"
+#include "platform/chooser.hpp"
 #include "lib/file_io.hpp"
 #include "lib/utf8.hpp"
 

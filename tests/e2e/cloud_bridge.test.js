@@ -99,15 +99,22 @@ test("cloud bridge", async (t) => {
     // The page leaves between the host's check and the handler's run: the guard stops it.
     await inspect.navigate("main", cloud.origin + "/app.html");
     await opens(cloud.origin + "/app.html");
-    const before = cloud.requests.length;
-    // The timer leaves the evaluation time to answer; a loaded machine may run it late, so the busy
-    // spell is long and the request comes well inside it.
-    await inspect.eval("main", `setTimeout(() => {
+    // The address changes when the load starts: the spell goes into the new document only.
+    await until(async () => (await inspect.eval("main", "return location.pathname + ' ' + document.readyState")) ===
+      "/app.html complete", { what: "the service chat page loaded" });
+    // A task of its own leaves the evaluation time to answer (a message, which a hidden page does not
+    // throttle as it may a timer). The spell announces itself with a beacon, sent before the page
+    // blocks and never waited for, so the question comes inside the spell.
+    await inspect.eval("main", `const c = window.__spell = new MessageChannel();
+    c.port1.onmessage = () => {
+      navigator.sendBeacon("/spell-started");
       const end = Date.now() + 3000;
       while (Date.now() < end) {}
       history.replaceState(null, "", "/elsewhere.html");
-    }, 50)`);
-    await new Promise((r) => setTimeout(r, 700));
+    };
+    c.port2.postMessage(0)`);
+    await until(() => cloud.requests.some((r) => r.path === "/spell-started"), { what: "the busy spell" });
+    const before = cloud.requests.length;
     const started = Date.now();
     assert.deepEqual(await ask("models"), { error: lost });
     assert.ok(Date.now() - started >= 6000, "ended by the panel's time-out");

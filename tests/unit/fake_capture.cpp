@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "fake_screen.hpp"
-#include "screen/grab.hpp"
+#include "platform/grab.hpp"
 
 namespace fake {
 

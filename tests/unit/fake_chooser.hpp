@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/chooser.hpp"
+#include "platform/chooser.hpp"
 
 namespace fake_chooser {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "lib/shortcuts.hpp"
-#include "lib/tip.hpp"
-#include "lib/tray.hpp"
+#include "platform/shortcuts.hpp"
+#include "platform/tip.hpp"
+#include "platform/tray.hpp"
 
 namespace fake {
 

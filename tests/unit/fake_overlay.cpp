@@ -1,6 +1,6 @@
 // The fake pointer overlay: every call is recorded.
 #include "fake_screen.hpp"
-#include "screen/plane75.hpp"
+#include "platform/overlay.hpp"
 
 namespace screen {
 

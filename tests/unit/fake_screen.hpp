@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/input.hpp"
+#include "platform/input.hpp"
 
 namespace fake {
 

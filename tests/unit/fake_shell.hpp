@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace fake {
 

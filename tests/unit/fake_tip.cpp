@@ -1,6 +1,6 @@
 // The fake hint popup: its text, place and visibility live in the fake desktop.
 #include "fake_desktop.hpp"
-#include "lib/tip.hpp"
+#include "platform/tip.hpp"
 
 namespace tip {
 

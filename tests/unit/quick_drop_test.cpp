@@ -1,8 +1,9 @@
 // Files dropped on the quick panel from other applications: which addresses count, what is read.
 #include <gtest/gtest.h>
 
-#include <glib.h>
 #include <sys/stat.h>
+
+#include <cctype>
 
 #include "lib/base64.hpp"
 #include "lib/quick_drop.hpp"
@@ -10,8 +11,13 @@
 
 namespace {
 
+// A file manager's address for the path: every byte but unreserved ones and "/" escaped.
 std::string uri_of(const std::string& path) {
-    g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') uri += char(c);
+        else uri += "%" + std::string{"0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]};
+    }
     return uri;
 }
 

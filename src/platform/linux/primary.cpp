@@ -1,0 +1,33 @@
+// The X PRIMARY selection, read on the main thread on behalf of a waiting reader.
+#include "platform/primary.hpp"
+
+#include <gtk/gtk.h>
+
+#include <future>
+
+#include "lib/guard.hpp"
+#include "platform/shell.hpp"
+
+namespace primary {
+
+std::optional<std::string> read() {
+    // Asking from a worker deadlocks GTK; on the main thread the answer cannot be awaited.
+    if (shell::on_main_thread()) return std::nullopt;
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto result = answer->get_future();
+    shell::post_main([answer] {
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
+        auto* kept = new std::shared_ptr<std::promise<std::optional<std::string>>>(answer);
+        gtk_clipboard_request_text(
+            clipboard,
+            [](GtkClipboard*, const gchar* text, gpointer data) {
+                std::unique_ptr<std::shared_ptr<std::promise<std::optional<std::string>>>> promise(
+                    static_cast<std::shared_ptr<std::promise<std::optional<std::string>>>*>(data));
+                guard::run([&] { (*promise)->set_value(text ? std::optional<std::string>(text) : std::nullopt); });
+            },
+            kept);
+    });
+    return result.get();
+}
+
+}  // namespace primary

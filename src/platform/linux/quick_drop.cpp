@@ -1,0 +1,62 @@
+// WebKitGTK gives a page no files for a drop from another application, only the address list.
+// The shell answers such a drop itself: it asks for the list, and the host reads the one file
+// on a thread of its own and hands it to the page's drop rules.
+#include "platform/linux/quick_drop.hpp"
+
+#include <string>
+#include <vector>
+
+#include "lib/guard.hpp"
+#include "lib/later.hpp"
+#include "lib/quick_drop.hpp"
+#include "platform/shell.hpp"
+
+namespace quick_drop {
+
+// Set on a drag context the shell took: 1 while its list is asked for, 2 once it arrived.
+static constexpr const char* taken_key = "irta-drop";
+
+static GdkAtom uri_list() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+static bool offers_uris(GdkDragContext* context) {
+    for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next)
+        if (GDK_POINTER_TO_ATOM(t->data) == uri_list()) return true;
+    return false;
+}
+
+// Runs before WebKit's own handler; drags inside this process (its pages, the mascot) stay WebKit's.
+static gboolean on_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+    return guard::run([&]() -> gboolean {
+        if (gtk_drag_get_source_widget(context) || !offers_uris(context)) return FALSE;
+        g_object_set_data(G_OBJECT(context), taken_key, GINT_TO_POINTER(1));
+        gtk_drag_get_data(view, context, uri_list(), time);
+        return TRUE;
+    }, gboolean(FALSE));
+}
+
+static void on_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
+                    gpointer) {
+    guard::run([&] {
+        int state = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(context), taken_key));
+        if (!state) return;
+        // WebKit never answered this drop, so none of its data is WebKit's business now.
+        g_signal_stop_emission_by_name(view, "drag-data-received");
+        if (state != 1 || gtk_selection_data_get_target(data) != uri_list()) return;
+        g_object_set_data(G_OBJECT(context), taken_key, GINT_TO_POINTER(2));
+        g_auto(GStrv) uris = gtk_selection_data_get_uris(data);
+        std::vector<std::string> list;
+        for (gchar** u = uris; u && *u; ++u) list.emplace_back(*u);
+        gtk_drag_finish(context, TRUE, FALSE, time);
+        // The user goes on in the panel: typing a question about the dropped file.
+        if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
+            gtk_window_present_with_time(GTK_WINDOW(top), time);
+        later::start([list = std::move(list)] { shell::hand_script("quick", app::drop_script(app::read_drop(list))); });
+    });
+}
+
+void take(GtkWidget* view) {
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), nullptr);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), nullptr);
+}
+
+}  // namespace quick_drop

@@ -1,0 +1,8 @@
+// No chooser can be shown.
+#include "platform/chooser.hpp"
+
+namespace chooser {
+
+Choice folder(const std::string&) { return {Outcome::failed, {}}; }
+
+}  // namespace chooser

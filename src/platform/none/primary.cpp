@@ -1,0 +1,8 @@
+// No selection to read.
+#include "platform/primary.hpp"
+
+namespace primary {
+
+std::optional<std::string> read() { return std::nullopt; }
+
+}  // namespace primary

@@ -1,0 +1,9 @@
+// No keyboard to grab: every combination is refused.
+#include "platform/shortcuts.hpp"
+
+namespace shortcuts {
+
+void install(Handler) {}
+bool add(const Combo&) { return false; }
+
+}  // namespace shortcuts
