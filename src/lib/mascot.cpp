@@ -44,8 +44,13 @@ void reveal(bool centre) {
         return;
     }
     shell::bring_to_front("mascot");
-    // An open panel follows at once; the move report of the landing re-places it again.
+    // An open panel follows at once; the move report of the landing re-places it again. Under load
+    // the window system can still report a passing spot last, so the panel looks once more later.
     if (shell::exists("quick") && shell::visible("quick")) position_quick("quick");
+    for (unsigned ms : {400u, 1500u})
+        shell::after(ms, [] {
+            if (shell::visible("mascot") && shell::exists("quick") && shell::visible("quick")) position_quick("quick");
+        });
 }
 
 // The studio hint does not fit on one line in the mascot's window: it stands beside the star in a

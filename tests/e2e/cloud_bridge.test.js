@@ -105,15 +105,23 @@ test("cloud bridge", async (t) => {
     // A task of its own leaves the evaluation time to answer (a message, which a hidden page does not
     // throttle as it may a timer). The spell announces itself with a beacon, sent before the page
     // blocks and never waited for, so the question comes inside the spell.
-    await inspect.eval("main", `const c = window.__spell = new MessageChannel();
-    c.port1.onmessage = () => {
-      navigator.sendBeacon("/spell-started");
-      const end = Date.now() + 3000;
-      while (Date.now() < end) {}
-      history.replaceState(null, "", "/elsewhere.html");
-    };
-    c.port2.postMessage(0)`);
-    await until(() => cloud.requests.some((r) => r.path === "/spell-started"), { what: "the busy spell" });
+    // Now and then the page never runs the posted task (seen under load): a spell that has not
+    // announced itself in a few seconds is posted again, under a name of its own.
+    let spell = "";
+    for (let attempt = 1; attempt <= 4 && !spell; attempt++) {
+      const beacon = `/spell-started-${attempt}`;
+      await inspect.eval("main", `const c = window.__spell = new MessageChannel();
+      c.port1.onmessage = () => {
+        navigator.sendBeacon(${JSON.stringify(beacon)});
+        const end = Date.now() + 3000;
+        while (Date.now() < end) {}
+        history.replaceState(null, "", "/elsewhere.html");
+      };
+      c.port2.postMessage(0)`);
+      spell = await until(() => cloud.requests.some((r) => r.path === beacon) && beacon,
+        { what: "the busy spell", timeout: 5000 }).catch(() => "");
+    }
+    assert.ok(spell, "the chat page ran none of the busy spells");
     const before = cloud.requests.length;
     const started = Date.now();
     assert.deepEqual(await ask("models"), { error: lost });
