@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/linux/popup.hpp"
 #include "platform/shell.hpp"
 
 namespace screen {
@@ -100,9 +101,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer) {
 void shape(GtkWidget* widget) {
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window || !overlay.picture) return;
-    cairo_region_t* none = cairo_region_create();
-    gdk_window_input_shape_combine_region(window, none, 0, 0);
-    cairo_region_destroy(none);
+    popup::pass_clicks(window);
     if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) return;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
     cairo_t* cr = cairo_create(mask);
@@ -117,8 +116,6 @@ void shape(GtkWidget* widget) {
     cairo_surface_destroy(mask);
 }
 
-void on_mapped(GtkWidget* widget, gpointer) { shape(widget); }
-void on_allocated(GtkWidget* widget, GdkRectangle*, gpointer) { shape(widget); }
 
 GdkPixbuf* picture_from(const unsigned char* image, std::size_t length) {
     g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
@@ -129,22 +126,9 @@ GdkPixbuf* picture_from(const unsigned char* image, std::size_t length) {
 }
 
 GtkWidget* make_panel() {
-    GtkWidget* panel = gtk_window_new(GTK_WINDOW_POPUP);
-    gtk_window_set_title(GTK_WINDOW(panel), "Ирта · указатель");
+    GtkWidget* panel = popup::make("Ирта · указатель", G_CALLBACK(on_draw), shape);
     gtk_window_set_default_size(GTK_WINDOW(panel), side, side);
     gtk_widget_set_size_request(panel, side, side);
-    gtk_window_set_resizable(GTK_WINDOW(panel), FALSE);
-    gtk_window_set_accept_focus(GTK_WINDOW(panel), FALSE);
-    gtk_window_set_keep_above(GTK_WINDOW(panel), TRUE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(panel), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(panel), TRUE);
-    gtk_window_set_type_hint(GTK_WINDOW(panel), GDK_WINDOW_TYPE_HINT_TOOLTIP);
-    GdkScreen* screen = gtk_widget_get_screen(panel);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(panel, rgba);
-    gtk_widget_set_app_paintable(panel, TRUE);
-    g_signal_connect(panel, "draw", G_CALLBACK(on_draw), nullptr);
-    g_signal_connect(panel, "map", G_CALLBACK(on_mapped), nullptr);
-    g_signal_connect(panel, "size-allocate", G_CALLBACK(on_allocated), nullptr);
     return panel;
 }
 

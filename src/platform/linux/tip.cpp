@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/linux/popup.hpp"
 #include "platform/shell.hpp"
 
 namespace tip {
@@ -59,34 +60,11 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer) {
     return TRUE;
 }
 
-// Clicks go to whatever lies below.
 void shape(GtkWidget* widget) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window) return;
-    cairo_region_t* none = cairo_region_create();
-    gdk_window_input_shape_combine_region(window, none, 0, 0);
-    cairo_region_destroy(none);
+    if (GdkWindow* window = gtk_widget_get_window(widget)) popup::pass_clicks(window);
 }
 
-void on_mapped(GtkWidget* widget, gpointer) { shape(widget); }
-void on_allocated(GtkWidget* widget, GdkRectangle*, gpointer) { shape(widget); }
-
-GtkWidget* make() {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
-    gtk_window_set_title(GTK_WINDOW(window), "Ирта · подсказка");
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
-    gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
-    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_TOOLTIP);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, rgba);
-    gtk_widget_set_app_paintable(window, TRUE);
-    g_signal_connect(window, "draw", G_CALLBACK(on_draw), nullptr);
-    g_signal_connect(window, "map", G_CALLBACK(on_mapped), nullptr);
-    g_signal_connect(window, "size-allocate", G_CALLBACK(on_allocated), nullptr);
-    return window;
-}
+GtkWidget* make() { return popup::make("Ирта · подсказка", G_CALLBACK(on_draw), shape); }
 
 }  // namespace
 
