@@ -22,8 +22,8 @@ const unplug = `
   window.mood = irtaMotion.pageMood;
   window.pausePet = irtaMotion.pagePause;
   window.petMoved = irtaMotion.pageMoved;
-  for (const el of document.querySelectorAll("#motion60, .face60, .shadow60")) el.remove();
-  document.getElementById("star").style.removeProperty("transform");
+  for (const el of document.querySelectorAll("#motion60, .face60, #ground60, #front60, #shade60")) el.remove();
+  document.querySelector("#pet > svg").style.removeProperty("transform");
   document.getElementById("outline").setAttribute("d", irtaMotion.dom.d);
   mood("idle");
   return document.getAnimations().length;`;

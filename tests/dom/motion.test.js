@@ -36,8 +36,10 @@ test("motion engine on the mascot page", async (t) => {
     const p = await mascot();
     const layout = await p.evaluate(() => {
       const star = document.getElementById("star");
-      const kids = [...star.children];
-      const face = kids.find((el) => el.classList.contains("face60"));
+      const face = document.querySelector(".face60");
+      const layers = [...document.querySelectorAll("#pet > svg")].map((el) => `${el.id || "drawing"} ${getComputedStyle(el).zIndex}`);
+      const awake = face.parentNode.id;
+      let asleep = false;
       const shown = [];
       for (const m of ["thinking", "surprised", "love", "dizzy", "sleep", "talk"]) {
         mood(m);
@@ -45,6 +47,11 @@ test("motion engine on the mascot page", async (t) => {
           if (getComputedStyle(document.getElementById(id)).display !== "none") shown.push(`${m}: ${id}`);
         }
         if (getComputedStyle(star).animationName !== "none") shown.push(`${m}: star animation`);
+        irtaMotion.draw(false);
+        if (m === "sleep") {
+          const kids = [...star.children];
+          asleep = kids.indexOf(face) === kids.indexOf(document.getElementById("accessory")) - 1;
+        }
       }
       const ring = (m) => {
         mood(m);
@@ -52,15 +59,18 @@ test("motion engine on the mascot page", async (t) => {
         return `${m} ${getComputedStyle(document.getElementById("ring")).display} ${orbits.join(",") || "-"} ${document.querySelectorAll("#ring .spark").length}`;
       };
       return {
-        faceBeforeAccessory: kids.indexOf(face) === kids.indexOf(document.getElementById("accessory")) - 1,
+        layers, awake, asleep,
         faceParts: [...face.children].map((el) => el.localName).join(" "),
-        shadowBeforeStar: star.previousElementSibling.classList.contains("shadow60"),
+        ground: document.querySelector(".shadow60").parentNode.id,
         shown, ring: [ring("excited"), ring("bonk")],
       };
     });
+    // Awake the face is a layer over the drawing; asleep the page fades the star as one group, so
+    // the face is drawn inside it, under the accessories.
     assert.deepEqual(layout, {
-      faceBeforeAccessory: true, faceParts: "ellipse ellipse path path path ellipse path path",
-      shadowBeforeStar: true, shown: [], ring: ["excited block - 9", "bonk none - 9"],
+      layers: ["drawing auto", "ground60 -1", "front60 1", "shade60 -2"], awake: "front60", asleep: true,
+      faceParts: "ellipse ellipse path path path ellipse path path",
+      ground: "ground60", shown: [], ring: ["excited block - 9", "bonk none - 9"],
     });
 
     // The rotation centre stays put under any turn and squash; an offset moves it by that many view-box units.
@@ -85,7 +95,9 @@ test("motion engine on the mascot page", async (t) => {
     assert.ok(Math.abs(moved[0] - rest[0] - 33.7 * unit) < 0.5 && Math.abs(moved[1] - rest[1] + 33.7 * unit) < 0.5, `${moved} vs ${rest}`);
 
     await p.hover("#pet");
-    assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector("#pet svg")).transform), "none", "no hover scaling");
+    await centre({ x: 0, y: 0, r: 0, s: 1, gx: 0, gy: 0 });
+    assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll("#pet svg")].map((el) => getComputedStyle(el).transform)),
+      Array(4).fill("matrix(1, 0, 0, 1, 0, 0)"), "no hover scaling");
     await p.evaluate(() => applyLook([0xffffff, 100, 100, 0, 0, 0, 0, 6, 0]));
     await p.evaluate(() => { irtaMotion.pausePet(false); irtaMotion.draw(false); });
     assert.equal(await p.evaluate(() => document.querySelector(".face60").getAttribute("fill")),
@@ -114,7 +126,7 @@ test("motion engine on the mascot page", async (t) => {
       drawing.forEach((v, i) => assert.ok(Math.abs(v - shade[i]) < 0.3, `${JSON.stringify(pose)}: the shade at ${shade}, the drawing at ${drawing}`));
     }
     const glow = await draw(poses[0], [0xff8a3d, 100, 100, 0, 0, 0, 0, 6, 16]);
-    assert.deepEqual([glow.floods, glow.filter, glow.below], [["#071a432e", "#ff8a3dbb"], "none", "-1"]);
+    assert.deepEqual([glow.floods, glow.filter, glow.below], [["#071a432e", "#ff8a3dbb"], "none", "-2"]);
     assert.deepEqual((await draw(poses[0], [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0])).floods, ["#071a432e"]);
   });
 
@@ -232,7 +244,7 @@ test("motion engine on the mascot page", async (t) => {
       assert.ok(tries < 20, "no frames at rest");
       stopped = now;
     }
-    assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector(".shadow60")).opacity), "0");
+    assert.equal(await p.evaluate(() => getComputedStyle(document.getElementById("ground60")).opacity), "0");
     await p.emulateMedia({ reducedMotion: "no-preference" });
     await p.waitForFunction((n) => irtaMotion.frames > n + 3, stopped);
   });
