@@ -130,6 +130,42 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual((await draw(poses[0], [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0])).floods, ["#071a432e"]);
   });
 
+  await t.test("the face and ground layers stay with the drawing for any pose", async () => {
+    const p = await mascot();
+    const draw = (pose) => p.evaluate((pose) => {
+      const m = irtaMotion;
+      m.pausePet(true);
+      Object.assign(m.pose, { x: 0, y: 0, r: 0, s: 1, gx: 0, gy: 0 }, pose);
+      m.shown = null;
+      m.draw(false);
+      // The face as drawn inside the star itself, where the gaze is its own translation.
+      document.getElementById("twin")?.remove();
+      const face = document.querySelector("#front60 .face60");
+      const twin = face.cloneNode(true);
+      twin.id = "twin";
+      twin.setAttribute("transform", `translate(${m.pose.gx} ${m.pose.gy}) rotate(6 174 158)`);
+      twin.setAttribute("opacity", "0");
+      document.getElementById("star").appendChild(twin);
+      const rect = (el) => Object.values(el.getBoundingClientRect().toJSON()).slice(0, 4);
+      const parts = (face) => [...face.querySelectorAll("path")].slice(0, 3).map(rect);
+      const ground = document.querySelector(".shadow60");
+      return { face: parts(face), twin: parts(twin), ground: rect(ground),
+        fade: getComputedStyle(document.getElementById("ground60")).opacity };
+    }, pose);
+    const rest = await draw({});
+    const poses = [{ gx: 10, gy: -5 }, { x: 12, y: -7, r: 23, s: 0.86, gx: -14, gy: 8 }, { x: -20, y: 9, r: -60, s: 1.1, gx: 6 },
+      { y: -30, r: 8 }];
+    for (const pose of poses) {
+      const got = await draw(pose);
+      got.face.flat().forEach((v, i) => assert.ok(Math.abs(v - got.twin.flat()[i]) < 0.3,
+        `${JSON.stringify(pose)}: the face at ${got.face}, drawn in the star at ${got.twin}`));
+      // The ground stays put, narrows to 76 + y of its 76 units and fades as the star rises.
+      const y = pose.y || 0, [x0, , w0] = rest.ground, [x, , w] = got.ground;
+      assert.ok(Math.abs(w / w0 - (76 + y) / 76) < 0.01 && Math.abs(x + w / 2 - x0 - w0 / 2) < 0.2, `${JSON.stringify(pose)}: ground ${got.ground} at rest ${rest.ground}`);
+      assert.ok(Math.abs(Number(got.fade) - Math.min(1, (50 + y) / 50)) < 0.01, `fade ${got.fade}`);
+    }
+  });
+
   await t.test("the host's hooks keep their meaning: moods reach the page, pausing stops the frames", async () => {
     const p = await mascot();
     await p.evaluate(() => window.mood?.("happy"));
@@ -180,28 +216,33 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([r.restored, r.flex === 0], [true, true]);
   });
 
-  await t.test("resting steps smaller than a quarter pixel reach nothing in the page; a blink does", async () => {
+  await t.test("resting steps smaller than a quarter pixel reach nothing in the page; sway moves the face layer, a blink reshapes the eyes", async () => {
     const p = await mascot();
     const r = await p.evaluate(async () => {
       const m = irtaMotion;
       m.nextBlink = m.nextGlance = Infinity;
       const wait = (ms) => new Promise((res) => setTimeout(res, ms));
-      let drawn = 0;
-      new MutationObserver(() => { drawn++; }).observe(document.querySelector("#pet svg"), { attributes: true, subtree: true });
+      // Writes to the page, and among them those that change the face's shape (a repaint, not a move).
+      let drawn = 0, shaped = 0;
+      new MutationObserver((list) => {
+        drawn++;
+        shaped += list.filter((r) => r.target.closest(".face60") && r.attributeName !== "fill" && r.attributeName !== "stroke").length;
+      }).observe(document.getElementById("pet"), { attributes: true, subtree: true });
       await wait(300);
-      drawn = 0;
+      drawn = shaped = 0;
       const f0 = m.frames;
       await wait(2000);
-      const rest = { drawn, frames: m.frames - f0 };
-      drawn = 0;
+      const rest = { drawn, shaped, frames: m.frames - f0 };
+      drawn = shaped = 0;
       m.nextBlink = m.clock;
       await wait(250);
-      return { ...rest, blink: drawn, unit: m.unit };
+      return { ...rest, blink: shaped, unit: m.unit };
     });
     assert.ok(r.unit > 0.1 && r.unit < 1, `pixels per view-box unit ${r.unit}`);
     assert.ok(r.frames > 30, `${r.frames} resting steps`);
     assert.ok(r.drawn > 0 && r.drawn < r.frames / 2, `${r.drawn} drawn of ${r.frames} resting steps`);
-    assert.ok(r.blink > 0, "a blink draws");
+    assert.equal(r.shaped, 0, "breathing and sway move the face layer and leave the face's shape");
+    assert.ok(r.blink > 0, "a blink reshapes the eyes");
   });
 
   await t.test("the face looks towards the pointer over the button and back when it leaves", async () => {
