@@ -52,7 +52,9 @@ const LOOKS = [
 
 async function host() {
   console.log(`real host under Xvfb (software GL), resting mascot, CPU time of the whole process tree over ${seconds} s after ${settle} s of rest, ${runs} runs per look:`);
-  for (const { name, look, goal } of LOOKS) {
+  // BENCH_LOOKS=flat (or a part of another look's name) measures only the looks named.
+  const only = process.env.BENCH_LOOKS ? process.env.BENCH_LOOKS.split(",") : null;
+  for (const { name, look, goal } of LOOKS.filter((l) => !only || only.some((w) => l.name.includes(w)))) {
     const totals = [];
     for (let i = 0; i < runs; i++) {
       const desktop = await startDesktop();

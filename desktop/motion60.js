@@ -1017,7 +1017,6 @@
       if (forced) this.measure();
       this.shown = { pose: { ...p }, lag: this.bendLag, low };
       this.drawn++;
-      if (dom) this.place(p, low, forced);
       const renderer = this.env.win && this.env.win.mesh61;
       if (typeof renderer === "function") {
         try {
@@ -1025,8 +1024,10 @@
         } catch {}
       }
       if (!dom) return;
+      // After the renderer, which decides whether the drawing shows at all.
       const hidden = this.starHidden();
       this.veil(hidden);
+      this.place(p, low, forced, hidden);
       if (hidden) return;
       const flex = low ? 0 : Math.round((0.58 * this.bendLag + 3 * this.vel.s) * 2) / 2;
       if (flex !== this.flex && dom.segments) {
@@ -1084,16 +1085,19 @@
       return inside;
     }
 
-    // The layers beside the drawing show only while the drawing does (not under the 3D body).
+    // The layers beside the drawing show only while the drawing does (not under the 3D body), and
+    // hidden they are no layers of their own, which the compositor would still go through.
     veil(hidden) {
       const v = hidden ? "hidden" : "";
       if (v === this.veiled) return;
       this.veiled = v;
-      for (const el of [this.dom.front, this.dom.ground]) if (el) el.style.visibility = v;
+      const { svg, front, ground } = this.dom;
+      for (const el of [front, ground]) if (el) el.style.visibility = v;
+      for (const el of [svg, front, ground]) if (el) el.style.setProperty("will-change", hidden ? "auto" : "");
     }
 
     // The star's pose as transforms of the layers, in their CSS pixels about the star's centre.
-    place(p, low, forced) {
+    place(p, low, forced, hidden) {
       const dom = this.dom;
       if (!dom.front) return;
       const grid = forced || !this.grid ? this.layout() : this.grid;
@@ -1102,10 +1106,10 @@
       if (dom.shade && list !== this.cast) this.castShadow(list, grid.k);
       const k = grid.k, s = Math.max(0.7, p.s);
       const body = `translate(${num(k * p.x)}px,${num(k * p.y)}px) rotate(${num(p.r)}deg) scale(${num(1 / s ** 0.68)},${num(s)})`;
-      if (body !== this.body) {
-        this.body = body;
-        for (const el of [dom.svg, dom.shade]) if (el) el.style.setProperty("transform", body, "important");
-      }
+      // Under the 3D body only the shadow layer shows.
+      if (dom.shade) this.restyle(dom.shade, "shadeBody", body);
+      if (hidden) return;
+      this.restyle(dom.svg, "body", body);
       const inside = this.faceInside();
       this.restyle(dom.front, "faceBody", inside ? body : `${body} translate(${num(k * p.gx)}px,${num(k * p.gy)}px)`);
       // The ground shadow narrows as the star rises and fades with height.
@@ -1132,7 +1136,7 @@
       const key = [w, h, k].join();
       if (key !== this.laid) {
         this.laid = key;
-        this.body = this.faceBody = this.groundBody = "";
+        this.body = this.shadeBody = this.faceBody = this.groundBody = "";
         for (const el of [svg, front, shade]) if (el) el.style.setProperty("transform-origin", at(156, 155), "important");
         ground.style.setProperty("transform-origin", at(156, 309), "important");
         for (const el of [front, ground, shade]) {
