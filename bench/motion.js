@@ -22,8 +22,8 @@ const unplug = `
   window.mood = irtaMotion.pageMood;
   window.pausePet = irtaMotion.pagePause;
   window.petMoved = irtaMotion.pageMoved;
-  for (const el of document.querySelectorAll("#motion60, .face60, .shadow60")) el.remove();
-  document.getElementById("star").style.removeProperty("transform");
+  for (const el of document.querySelectorAll("#motion60, .face60, #ground60, #front60, #shade60")) el.remove();
+  document.querySelector("#pet > svg").style.removeProperty("transform");
   document.getElementById("outline").setAttribute("d", irtaMotion.dom.d);
   mood("idle");
   return document.getAnimations().length;`;
@@ -52,7 +52,9 @@ const LOOKS = [
 
 async function host() {
   console.log(`real host under Xvfb (software GL), resting mascot, CPU time of the whole process tree over ${seconds} s after ${settle} s of rest, ${runs} runs per look:`);
-  for (const { name, look, goal } of LOOKS) {
+  // BENCH_LOOKS=flat (or a part of another look's name) measures only the looks named.
+  const only = process.env.BENCH_LOOKS ? process.env.BENCH_LOOKS.split(",") : null;
+  for (const { name, look, goal } of LOOKS.filter((l) => !only || only.some((w) => l.name.includes(w)))) {
     const totals = [];
     for (let i = 0; i < runs; i++) {
       const desktop = await startDesktop();

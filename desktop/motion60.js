@@ -468,6 +468,8 @@
     curve: 19, gap: 25, blush: 40, swirl: 0, brow: 20, tilt: 1, skew: 1, split: 1, lip: 29 };
   // A change of the drawing smaller than this part of a screen pixel is not handed to the page.
   const PIXEL_STEP = 0.25;
+  // The channels that change the face's own shape.
+  const FACE_SHAPE = ["open", "wink", "bend", "mouth", "curve", "gap", "blush", "brow", "tilt", "skew", "split", "lip"];
   // The standard deviation of a CSS drop shadow's Gaussian, as a part of its blur length.
   const SHADOW_DEVIATION = 1;
 
@@ -582,7 +584,8 @@
       this.shown = null;   // the pose last drawn, or null when the next frame must draw
       this.unit = 0;       // screen pixels per view-box unit, measured when a frame draws
       this.cast = null;    // the page's shadow list the shade layer was built for
-      this.shadeBody = "";
+      this.grid = null;    // view-box units to the layers' CSS pixels, once laid out
+      this.faceShown = null;  // the pose the face's shape was last drawn for
 
       this.wrap();
       this.mount();
@@ -821,43 +824,50 @@
       style.textContent = "#eyes,#surprise,#surprise *,#love,#smile,#spiral,#spiral *,#zzz,#dots{display:none!important;animation:none!important}" +
         "#star{animation:none!important;transition:none!important;transform-box:view-box!important;transform-origin:0 0!important}" +
         "#pet svg{transform:none!important;transition:none!important}" +
-        "#pet>svg{filter:none!important;position:relative}#pet>#shade60{z-index:-1;pointer-events:none;will-change:transform}" +
+        "#pet>svg{filter:none!important;position:relative;will-change:transform}#pet>#shade60{z-index:-2}#pet>#ground60{z-index:-1}" +
+        "#pet>#front60{z-index:1}#pet>#shade60,#pet>#ground60,#pet>#front60{pointer-events:none}" +
         "body:not([data-state=excited]) #ring{display:none!important}#ring .orbit{animation:none!important}" +
         "body[data-state=excited] #ring .orbit{display:grid!important}";
       doc.head.appendChild(style);
 
-      const face = make("g", { class: "face60" });
+      // The drawing, its face, its ground shadow and its drop shadow are layers of their own, moved
+      // by transforms: a new transform only composites the kept layer, while any change inside the
+      // SVG repaints it. The face shape itself is redrawn only when it changes.
+      const svg = star.ownerSVGElement;
+      const layer = (id) => make("svg", { id, "aria-hidden": "true", focusable: "false", viewBox: svg.getAttribute("viewBox") || "" });
+      const front = svg && svg.parentNode ? layer("front60") : null;
+      const face = make("g", { class: "face60" }, front);
       const cheeks = [-1, 1].map((s) => make("ellipse", { cx: 174 + 48 * s, cy: 182, rx: 16, ry: 9, fill: "#ff7b99", opacity: 0 }, face));
       const eyes = [-1, 1].map(() => make("path", {}, face));
       const mouth = make("path", { "stroke-linejoin": "round", "stroke-linecap": "round" }, face);
       const tongue = make("ellipse", { cx: 175, cy: 198, rx: 0, ry: 0, fill: "#ff8399", opacity: 0 }, face);
       const brows = [-1, 1].map(() => make("path", { fill: "none", "stroke-width": 6, "stroke-linecap": "round", opacity: 0 }, face));
       const accessory = doc.getElementById("accessory");
-      star.insertBefore(face, accessory && accessory.parentNode === star ? accessory : null);
-      const shadow = make("ellipse", { class: "shadow60", cx: 156, cy: 309, rx: 76, ry: 8, fill: "#182953", opacity: 0 });
-      star.parentNode.insertBefore(shadow, star);
+      if (!front) star.insertBefore(face, accessory && accessory.parentNode === star ? accessory : null);
+      const ground = front ? layer("ground60") : null;
+      const shadow = make("ellipse", { class: "shadow60", cx: 156, cy: 309, rx: 76, ry: 8, fill: "#182953", opacity: front ? 0.16 : 0 }, ground);
+      if (!ground) star.parentNode.insertBefore(shadow, star);
 
-      // The drawing's drop shadow, worked out once in a layer of its own under the drawing (and under
-      // the 3D body, which keeps the drawing's outline) and moved with the star: as a filter it
-      // would be redone on every frame.
-      const svg = star.ownerSVGElement;
+      // The drawing's drop shadow, worked out once in a layer under the drawing (and under the 3D
+      // body, which keeps the drawing's outline): as a filter it would be redone on every frame.
       let shade = null, cast = null;
-      if (svg && svg.parentNode && star.querySelector("#outline")) {
-        shade = make("svg", { id: "shade60", "aria-hidden": "true", focusable: "false", viewBox: svg.getAttribute("viewBox") || "" });
+      if (front && star.querySelector("#outline")) {
+        shade = layer("shade60");
         cast = make("filter", { id: "cast60", filterUnits: "userSpaceOnUse", "color-interpolation-filters": "sRGB" }, make("defs", {}, shade));
         const silhouette = make("g", { filter: "url(#cast60)" }, shade);
         make("use", { href: "#outline" }, silhouette);
         if (accessory && accessory.parentNode === star) make("use", { href: "#accessory" }, silhouette);
-        svg.after(shade);
       }
+      // After the drawing, so the page's first SVG in the button stays the drawing.
+      if (front) svg.after(...[ground, front, shade].filter(Boolean));
 
       const outline = [...star.children].find((el) => el.localName === "path") || null;
       const d = outline && outline.getAttribute("d");
       this.dom = {
-        style, star, face, cheeks, eyes, mouth, tongue, brows, shadow, outline, d, shade, cast,
+        style, star, face, cheeks, eyes, mouth, tongue, brows, shadow, outline, d, shade, cast, front, ground, accessory,
         segments: d ? parsePath(d) : null,
-        svg: star.ownerSVGElement, pet: doc.getElementById("pet"), ring: doc.getElementById("ring"),
-        eyeColour: doc.getElementById("eyes"), accessory,
+        svg, pet: doc.getElementById("pet"), ring: doc.getElementById("ring"),
+        eyeColour: doc.getElementById("eyes"),
       };
     }
 
@@ -1003,25 +1013,22 @@
       const p = this.pose;
       this.bendLag = clamp(this.spring.lag - p.r, -17, 17);
       if (!this.moved(p, low)) return;
-      if (!this.shown) this.measure();
+      const forced = !this.shown;
+      if (forced) this.measure();
       this.shown = { pose: { ...p }, lag: this.bendLag, low };
       this.drawn++;
-      if (dom) {
-        const s = Math.max(0.7, p.s);
-        const body = `translate(${num(156 + p.x)}px,${num(155 + p.y)}px) rotate(${num(p.r)}deg) ` +
-          `scale(${num(1 / s ** 0.68)},${num(s)}) translate(-156px,-155px)`;
-        if (body !== this.body) dom.star.style.setProperty("transform", (this.body = body), "important");
-        if (dom.shade) this.moveShade(p, s);
-        this.set(dom.shadow, "opacity", low ? "0" : num(0.16 * clamp((50 + p.y) / 50)));
-        this.set(dom.shadow, "rx", num(Math.max(22, 76 + p.y)));
-      }
       const renderer = this.env.win && this.env.win.mesh61;
       if (typeof renderer === "function") {
         try {
           renderer(p, this.vel, this.bendLag, low, this.clock);
         } catch {}
       }
-      if (!dom || this.starHidden()) return;
+      if (!dom) return;
+      // After the renderer, which decides whether the drawing shows at all.
+      const hidden = this.starHidden();
+      this.veil(hidden);
+      this.place(p, low, forced, hidden);
+      if (hidden) return;
       const flex = low ? 0 : Math.round((0.58 * this.bendLag + 3 * this.vel.s) * 2) / 2;
       if (flex !== this.flex && dom.segments) {
         this.flex = flex;
@@ -1029,19 +1036,21 @@
       }
       const colour = (dom.eyeColour && (dom.eyeColour.style.fill || dom.eyeColour.getAttribute("fill"))) || "#fff";
       this.set(dom.face, "fill", colour);
-      this.set(dom.face, "transform", `translate(${num(p.gx)} ${num(p.gy)}) rotate(6 174 158)`);
+      for (const el of [...dom.brows, dom.mouth]) this.set(el, "stroke", colour);
+      const inside = this.faceInside();
+      if (!forced && !this.reshaped(p, inside)) return;
+      this.faceShown = { ...p };
+      this.set(dom.face, "transform", `${inside ? `translate(${num(p.gx)} ${num(p.gy)}) ` : ""}rotate(6 174 158)`);
       [-1, 1].forEach((side, i) => {
         const eye = eyeShape(p, side);
         this.set(dom.eyes[i], "d", eye.d);
         this.set(dom.eyes[i], "transform", eye.transform);
         this.set(dom.brows[i], "d", browShape(p, side, eye.cx));
-        this.set(dom.brows[i], "stroke", colour);
         this.set(dom.brows[i], "opacity", num(clamp(p.brow)));
         this.set(dom.cheeks[i], "opacity", num(0.78 * clamp(p.blush)));
       });
       const mouth = mouthShape(p);
       this.set(dom.mouth, "d", mouth.d);
-      this.set(dom.mouth, "stroke", colour);
       this.set(dom.mouth, "stroke-width", mouth.width);
       this.set(dom.mouth, "opacity", mouth.opacity);
       this.set(dom.tongue, "cy", mouth.tongue.cy);
@@ -1050,35 +1059,102 @@
       this.set(dom.tongue, "opacity", mouth.tongue.opacity);
     }
 
-    // The shade layer follows the star with a transform of its own, in the layer's CSS pixels: a
-    // new transform moves the kept layer and repaints nothing.
-    moveShade(p, s) {
+    // Whether the face's own shape moved by a visible step since it was last drawn; the gaze moves
+    // the face layer instead, unless the face is drawn inside the star.
+    reshaped(p, inside) {
+      const was = this.faceShown;
+      if (!was || !this.unit) return true;
+      const step = PIXEL_STEP / this.unit;
+      for (const c of FACE_SHAPE) if (Math.abs(p[c] - was[c]) * REACH[c] >= step) return true;
+      return inside && (Math.abs(p.gx - was.gx) >= step || Math.abs(p.gy - was.gy) >= step);
+    }
+
+    // Asleep the page fades the whole star, face and all, as one group: the face goes back into the
+    // drawing then, or the body would show through the faded face.
+    faceInside() {
+      const { face, front, star, accessory } = this.dom;
+      const body = this.env.doc.body;
+      const inside = !front || !!(body && body.dataset.state === "sleep");
+      const home = inside ? star : front;
+      if (face.parentNode !== home) {
+        if (inside) star.insertBefore(face, accessory && accessory.parentNode === star ? accessory : null);
+        else front.appendChild(face);
+        this.faceShown = null;
+        this.faceBody = "";
+      }
+      return inside;
+    }
+
+    // The layers beside the drawing show only while the drawing does (not under the 3D body), and
+    // hidden they are no layers of their own, which the compositor would still go through.
+    veil(hidden) {
+      const v = hidden ? "hidden" : "";
+      if (v === this.veiled) return;
+      this.veiled = v;
+      const { svg, front, ground } = this.dom;
+      for (const el of [front, ground]) if (el) el.style.visibility = v;
+      for (const el of [svg, front, ground]) if (el) el.style.setProperty("will-change", hidden ? "auto" : "");
+    }
+
+    // The star's pose as transforms of the layers, in their CSS pixels about the star's centre.
+    place(p, low, forced, hidden) {
       const dom = this.dom;
+      if (!dom.front) return;
+      const grid = forced || !this.grid ? this.layout() : this.grid;
+      if (!grid) return;
       const list = this.env.page.shadows();
-      if (list !== this.cast) this.castShadow(list);
-      const k = this.shadeUnit;
-      if (!k) return;
-      const t = `translate(${num(k * p.x)}px,${num(k * p.y)}px) rotate(${num(p.r)}deg) scale(${num(1 / s ** 0.68)},${num(s)})`;
-      if (t !== this.shadeBody) dom.shade.style.setProperty("transform", (this.shadeBody = t), "important");
+      if (dom.shade && list !== this.cast) this.castShadow(list, grid.k);
+      const k = grid.k, s = Math.max(0.7, p.s);
+      const body = `translate(${num(k * p.x)}px,${num(k * p.y)}px) rotate(${num(p.r)}deg) scale(${num(1 / s ** 0.68)},${num(s)})`;
+      // Under the 3D body only the shadow layer shows.
+      if (dom.shade) this.restyle(dom.shade, "shadeBody", body);
+      if (hidden) return;
+      this.restyle(dom.svg, "body", body);
+      const inside = this.faceInside();
+      this.restyle(dom.front, "faceBody", inside ? body : `${body} translate(${num(k * p.gx)}px,${num(k * p.gy)}px)`);
+      // The ground shadow narrows as the star rises and fades with height.
+      this.restyle(dom.ground, "groundBody", `scale(${(Math.max(22, 76 + p.y) / 76).toFixed(3)},1)`);
+      const fade = low ? "0" : num(clamp((50 + p.y) / 50));
+      if (fade !== this.groundFade) dom.ground.style.opacity = this.groundFade = fade;
+    }
+
+    restyle(el, key, transform) {
+      if (transform === this[key]) return;
+      this[key] = transform;
+      el.style.setProperty("transform", transform, "important");
+    }
+
+    // Where the view box falls in the layers' CSS pixels; null until the drawing is laid out.
+    layout() {
+      const { svg, front, ground, shade } = this.dom;
+      this.grid = null;
+      const box = svg.viewBox && svg.viewBox.baseVal;
+      const w = svg.clientWidth, h = svg.clientHeight;
+      if (!box || !box.width || !box.height || !w || !h) return null;
+      const k = Math.min(w / box.width, h / box.height);
+      const at = (x, y) => `${num((w - k * box.width) / 2 + k * (x - box.x))}px ${num((h - k * box.height) / 2 + k * (y - box.y))}px`;
+      const key = [w, h, k].join();
+      if (key !== this.laid) {
+        this.laid = key;
+        this.body = this.shadeBody = this.faceBody = this.groundBody = "";
+        for (const el of [svg, front, shade]) if (el) el.style.setProperty("transform-origin", at(156, 155), "important");
+        ground.style.setProperty("transform-origin", at(156, 309), "important");
+        for (const el of [front, ground, shade]) {
+          if (!el) continue;
+          el.setAttribute("width", w);
+          el.setAttribute("height", h);
+        }
+        this.cast = null;
+      }
+      return (this.grid = { k });
     }
 
     // The page's drop shadows as one filter that gives the shadows without the drawing itself: each
     // shadow falls from the drawing with the shadows before it, as the page's filter list does.
-    castShadow(list) {
-      const { shade, cast, svg } = this.dom;
+    castShadow(list, k) {
+      const { cast, svg } = this.dom;
       this.cast = list;
-      this.shadeUnit = 0;
-      const box = svg.viewBox && svg.viewBox.baseVal;
-      const w = svg.clientWidth, h = svg.clientHeight;
-      if (!box || !box.width || !box.height || !w || !h) return;
-      const k = Math.min(w / box.width, h / box.height);
-      this.shadeUnit = k;
-      this.shadeBody = "";
-      shade.setAttribute("width", w);
-      shade.setAttribute("height", h);
-      // The star turns about view-box point (156, 155).
-      const ox = (w - k * box.width) / 2 + k * (156 - box.x), oy = (h - k * box.height) / 2 + k * (155 - box.y);
-      shade.style.setProperty("transform-origin", `${num(ox)}px ${num(oy)}px`, "important");
+      const box = svg.viewBox.baseVal;
       const doc = this.env.doc;
       const parts = [];
       const add = (tag, attrs) => {

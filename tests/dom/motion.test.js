@@ -36,8 +36,10 @@ test("motion engine on the mascot page", async (t) => {
     const p = await mascot();
     const layout = await p.evaluate(() => {
       const star = document.getElementById("star");
-      const kids = [...star.children];
-      const face = kids.find((el) => el.classList.contains("face60"));
+      const face = document.querySelector(".face60");
+      const layers = [...document.querySelectorAll("#pet > svg")].map((el) => `${el.id || "drawing"} ${getComputedStyle(el).zIndex}`);
+      const awake = face.parentNode.id;
+      let asleep = false;
       const shown = [];
       for (const m of ["thinking", "surprised", "love", "dizzy", "sleep", "talk"]) {
         mood(m);
@@ -45,6 +47,11 @@ test("motion engine on the mascot page", async (t) => {
           if (getComputedStyle(document.getElementById(id)).display !== "none") shown.push(`${m}: ${id}`);
         }
         if (getComputedStyle(star).animationName !== "none") shown.push(`${m}: star animation`);
+        irtaMotion.draw(false);
+        if (m === "sleep") {
+          const kids = [...star.children];
+          asleep = kids.indexOf(face) === kids.indexOf(document.getElementById("accessory")) - 1;
+        }
       }
       const ring = (m) => {
         mood(m);
@@ -52,15 +59,18 @@ test("motion engine on the mascot page", async (t) => {
         return `${m} ${getComputedStyle(document.getElementById("ring")).display} ${orbits.join(",") || "-"} ${document.querySelectorAll("#ring .spark").length}`;
       };
       return {
-        faceBeforeAccessory: kids.indexOf(face) === kids.indexOf(document.getElementById("accessory")) - 1,
+        layers, awake, asleep,
         faceParts: [...face.children].map((el) => el.localName).join(" "),
-        shadowBeforeStar: star.previousElementSibling.classList.contains("shadow60"),
+        ground: document.querySelector(".shadow60").parentNode.id,
         shown, ring: [ring("excited"), ring("bonk")],
       };
     });
+    // Awake the face is a layer over the drawing; asleep the page fades the star as one group, so
+    // the face is drawn inside it, under the accessories.
     assert.deepEqual(layout, {
-      faceBeforeAccessory: true, faceParts: "ellipse ellipse path path path ellipse path path",
-      shadowBeforeStar: true, shown: [], ring: ["excited block - 9", "bonk none - 9"],
+      layers: ["drawing auto", "ground60 -1", "front60 1", "shade60 -2"], awake: "front60", asleep: true,
+      faceParts: "ellipse ellipse path path path ellipse path path",
+      ground: "ground60", shown: [], ring: ["excited block - 9", "bonk none - 9"],
     });
 
     // The rotation centre stays put under any turn and squash; an offset moves it by that many view-box units.
@@ -85,7 +95,9 @@ test("motion engine on the mascot page", async (t) => {
     assert.ok(Math.abs(moved[0] - rest[0] - 33.7 * unit) < 0.5 && Math.abs(moved[1] - rest[1] + 33.7 * unit) < 0.5, `${moved} vs ${rest}`);
 
     await p.hover("#pet");
-    assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector("#pet svg")).transform), "none", "no hover scaling");
+    await centre({ x: 0, y: 0, r: 0, s: 1, gx: 0, gy: 0 });
+    assert.deepEqual(await p.evaluate(() => [...document.querySelectorAll("#pet svg")].map((el) => getComputedStyle(el).transform)),
+      Array(4).fill("matrix(1, 0, 0, 1, 0, 0)"), "no hover scaling");
     await p.evaluate(() => applyLook([0xffffff, 100, 100, 0, 0, 0, 0, 6, 0]));
     await p.evaluate(() => { irtaMotion.pausePet(false); irtaMotion.draw(false); });
     assert.equal(await p.evaluate(() => document.querySelector(".face60").getAttribute("fill")),
@@ -114,8 +126,44 @@ test("motion engine on the mascot page", async (t) => {
       drawing.forEach((v, i) => assert.ok(Math.abs(v - shade[i]) < 0.3, `${JSON.stringify(pose)}: the shade at ${shade}, the drawing at ${drawing}`));
     }
     const glow = await draw(poses[0], [0xff8a3d, 100, 100, 0, 0, 0, 0, 6, 16]);
-    assert.deepEqual([glow.floods, glow.filter, glow.below], [["#071a432e", "#ff8a3dbb"], "none", "-1"]);
+    assert.deepEqual([glow.floods, glow.filter, glow.below], [["#071a432e", "#ff8a3dbb"], "none", "-2"]);
     assert.deepEqual((await draw(poses[0], [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0])).floods, ["#071a432e"]);
+  });
+
+  await t.test("the face and ground layers stay with the drawing for any pose", async () => {
+    const p = await mascot();
+    const draw = (pose) => p.evaluate((pose) => {
+      const m = irtaMotion;
+      m.pausePet(true);
+      Object.assign(m.pose, { x: 0, y: 0, r: 0, s: 1, gx: 0, gy: 0 }, pose);
+      m.shown = null;
+      m.draw(false);
+      // The face as drawn inside the star itself, where the gaze is its own translation.
+      document.getElementById("twin")?.remove();
+      const face = document.querySelector("#front60 .face60");
+      const twin = face.cloneNode(true);
+      twin.id = "twin";
+      twin.setAttribute("transform", `translate(${m.pose.gx} ${m.pose.gy}) rotate(6 174 158)`);
+      twin.setAttribute("opacity", "0");
+      document.getElementById("star").appendChild(twin);
+      const rect = (el) => Object.values(el.getBoundingClientRect().toJSON()).slice(0, 4);
+      const parts = (face) => [...face.querySelectorAll("path")].slice(0, 3).map(rect);
+      const ground = document.querySelector(".shadow60");
+      return { face: parts(face), twin: parts(twin), ground: rect(ground),
+        fade: getComputedStyle(document.getElementById("ground60")).opacity };
+    }, pose);
+    const rest = await draw({});
+    const poses = [{ gx: 10, gy: -5 }, { x: 12, y: -7, r: 23, s: 0.86, gx: -14, gy: 8 }, { x: -20, y: 9, r: -60, s: 1.1, gx: 6 },
+      { y: -30, r: 8 }];
+    for (const pose of poses) {
+      const got = await draw(pose);
+      got.face.flat().forEach((v, i) => assert.ok(Math.abs(v - got.twin.flat()[i]) < 0.3,
+        `${JSON.stringify(pose)}: the face at ${got.face}, drawn in the star at ${got.twin}`));
+      // The ground stays put, narrows to 76 + y of its 76 units and fades as the star rises.
+      const y = pose.y || 0, [x0, , w0] = rest.ground, [x, , w] = got.ground;
+      assert.ok(Math.abs(w / w0 - (76 + y) / 76) < 0.01 && Math.abs(x + w / 2 - x0 - w0 / 2) < 0.2, `${JSON.stringify(pose)}: ground ${got.ground} at rest ${rest.ground}`);
+      assert.ok(Math.abs(Number(got.fade) - Math.min(1, (50 + y) / 50)) < 0.01, `fade ${got.fade}`);
+    }
   });
 
   await t.test("the host's hooks keep their meaning: moods reach the page, pausing stops the frames", async () => {
@@ -168,28 +216,33 @@ test("motion engine on the mascot page", async (t) => {
     assert.deepEqual([r.restored, r.flex === 0], [true, true]);
   });
 
-  await t.test("resting steps smaller than a quarter pixel reach nothing in the page; a blink does", async () => {
+  await t.test("resting steps smaller than a quarter pixel reach nothing in the page; sway moves the face layer, a blink reshapes the eyes", async () => {
     const p = await mascot();
     const r = await p.evaluate(async () => {
       const m = irtaMotion;
       m.nextBlink = m.nextGlance = Infinity;
       const wait = (ms) => new Promise((res) => setTimeout(res, ms));
-      let drawn = 0;
-      new MutationObserver(() => { drawn++; }).observe(document.querySelector("#pet svg"), { attributes: true, subtree: true });
+      // Writes to the page, and among them those that change the face's shape (a repaint, not a move).
+      let drawn = 0, shaped = 0;
+      new MutationObserver((list) => {
+        drawn++;
+        shaped += list.filter((r) => r.target.closest(".face60") && r.attributeName !== "fill" && r.attributeName !== "stroke").length;
+      }).observe(document.getElementById("pet"), { attributes: true, subtree: true });
       await wait(300);
-      drawn = 0;
+      drawn = shaped = 0;
       const f0 = m.frames;
       await wait(2000);
-      const rest = { drawn, frames: m.frames - f0 };
-      drawn = 0;
+      const rest = { drawn, shaped, frames: m.frames - f0 };
+      drawn = shaped = 0;
       m.nextBlink = m.clock;
       await wait(250);
-      return { ...rest, blink: drawn, unit: m.unit };
+      return { ...rest, blink: shaped, unit: m.unit };
     });
     assert.ok(r.unit > 0.1 && r.unit < 1, `pixels per view-box unit ${r.unit}`);
     assert.ok(r.frames > 30, `${r.frames} resting steps`);
     assert.ok(r.drawn > 0 && r.drawn < r.frames / 2, `${r.drawn} drawn of ${r.frames} resting steps`);
-    assert.ok(r.blink > 0, "a blink draws");
+    assert.equal(r.shaped, 0, "breathing and sway move the face layer and leave the face's shape");
+    assert.ok(r.blink > 0, "a blink reshapes the eyes");
   });
 
   await t.test("the face looks towards the pointer over the button and back when it leaves", async () => {
@@ -232,7 +285,7 @@ test("motion engine on the mascot page", async (t) => {
       assert.ok(tries < 20, "no frames at rest");
       stopped = now;
     }
-    assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector(".shadow60")).opacity), "0");
+    assert.equal(await p.evaluate(() => getComputedStyle(document.getElementById("ground60")).opacity), "0");
     await p.emulateMedia({ reducedMotion: "no-preference" });
     await p.waitForFunction((n) => irtaMotion.frames > n + 3, stopped);
   });
