@@ -3,8 +3,8 @@
 // every tenth, and relays from the quick panel through the signed-in chat window to the service
 // double (RELAYS over the whole soak, 10,000 by default). Prints the PSS of the whole tree (and per
 // process) at intervals, the growth after the first hour's equivalent, and per page the counts that
-// grow when something is kept per use (elements, canvases, the JS heap's objects). Prints figures;
-// asserts nothing. SOAK_DO picks the activities (a comma list of moods, panel, drags, studio,
+// grow when a page keeps something per use (elements, canvases, frames, resource-timing entries).
+// Prints figures; asserts nothing. SOAK_DO picks the activities (a comma list of moods, panel, drags, studio,
 // relays; all by default) and SOAK_STUDIO_EVERY how many uses apart the drag and the studio come.
 const path = require("node:path");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
