@@ -1,17 +1,23 @@
 // Soak: the companion through accelerated days of use in the real host under Xvfb: a mood and the
 // quick panel opened and closed every cycle, a drag of the mascot and the studio opened and closed
 // every tenth, and relays from the quick panel through the signed-in chat window to the service
-// double (RELAYS over the whole soak, 10,000 by default). Prints the PSS of the whole tree (and per process) at intervals and the growth after
-// the first hour's equivalent. Prints figures; asserts nothing.
+// double (RELAYS over the whole soak, 10,000 by default). Prints the PSS of the whole tree (and per
+// process) at intervals, the growth after the first hour's equivalent, and per page the counts that
+// grow when a page keeps something per use (elements, canvases, frames, resource-timing entries).
+// Prints figures; asserts nothing. SOAK_DO picks the activities (a comma list of moods, panel, drags, studio,
+// relays; all by default) and SOAK_STUDIO_EVERY how many uses apart the drag and the studio come.
 const path = require("node:path");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
 const service = require("../tests/service/double");
-const { pss, figure } = require("./support/measure");
+const { pss, privateByKind, figure } = require("./support/measure");
 
 const minutes = Number(process.env.SOAK_MINUTES || 12);
 const cycle = 2000;            // ms between uses
 const perHour = 60;            // cycles that stand for an hour of a user's day
-const relays = Number(process.env.RELAYS || 10000);
+const chosen = new Set((process.env.SOAK_DO || "moods,panel,drags,studio,relays").split(",").map((a) => a.trim()));
+const does = (a) => chosen.has(a);
+const every = Math.max(1, Number(process.env.SOAK_STUDIO_EVERY || 10));
+const relays = does("relays") ? Number(process.env.RELAYS || 10000) : 0;
 const ACTIONS = ["state", "models", "memory"];
 const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprised", "proud", "confused", "idle"];
 
@@ -34,10 +40,30 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
       return want ? !!(w && w.visible) : !(w && w.visible);
     }, { what: `${label} ${want ? "shown" : "gone"}`, timeout: 20000 });
 
-    const fmt = (m) => `${m.total.toFixed(0)} MiB (${m.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")}), private ${m.own.toFixed(0)} MiB`;
+    const fmt = (m) => `${m.total.toFixed(0)} MiB (${m.by.map(([n, v, p]) => `${n === "web" ? "web " + p : n} ${v.toFixed(0)}`).join(", ")}), private ${m.own.toFixed(0)} MiB`;
+    // What a page keeps per use shows first as counts; the web processes' private memory by kind says
+    // whether the rest is the heap, buffers handed to the compositor, or files.
+    const PROBE = `const all = document.getElementsByTagName("*");
+      return [all.length, document.getElementsByTagName("canvas").length, document.getElementsByTagName("iframe").length,
+        performance.getEntries().length].join("/")`;
+    const probe = async (m) => {
+      const pages = [];
+      for (const label of ["mascot", "quick", "main", "appearance"]) {
+        const w = await irta.inspect.window(label);
+        if (!w) continue;
+        pages.push(`${label} ${await irta.inspect.eval(label, PROBE).catch(() => "?")}`);
+      }
+      const kinds = m.by.filter(([n]) => n === "web").map(([, , p]) => {
+        const k = privateByKind(p);
+        return k ? `web ${p} anon ${k.anon.toFixed(0)} heap ${k.heap.toFixed(0)} shm ${k.shm.toFixed(0)} file ${k.file.toFixed(0)}` : "";
+      });
+      return `    pages (elements/canvases/frames/timing entries): ${pages.join(", ")}\n    private MiB: ${kinds.join("; ")}`;
+    };
     const start = pss(irta.proc.pid);
     console.log(`soak, ${minutes} min, a use every ${cycle / 1000} s, ${perHour} uses standing for an hour:`);
+    console.log(`  activities: ${[...chosen].join(", ")}; drag and studio every ${every} uses`);
     console.log(`  start: ${fmt(start)}`);
+    console.log(await probe(start));
     const end = Date.now() + minutes * 60000;
     // The relays of a use go out together, as the panel's own parallel requests do, spread over
     // the uses still to come.
@@ -54,36 +80,45 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
     let n = 0, hour = null, last = start, nextReport = Date.now() + 60000;
     while (Date.now() < end) {
       const t = Date.now();
-      await mascot(`window.mood?.(${JSON.stringify(MOODS[n % MOODS.length])}); return 1`);
-      await mascot(`await irtaBridge.invoke("pet_action", { action: "open" }); return 1`);
-      await visible("quick", true);
-      await irta.inspect.eval("quick", `await irtaBridge.invoke("widget_action", { action: "close" }); return 1`);
-      await visible("quick", false);
+      if (does("moods")) await mascot(`window.mood?.(${JSON.stringify(MOODS[n % MOODS.length])}); return 1`);
+      if (does("panel")) {
+        await mascot(`await irtaBridge.invoke("pet_action", { action: "open" }); return 1`);
+        await visible("quick", true);
+        await irta.inspect.eval("quick", `await irtaBridge.invoke("widget_action", { action: "close" }); return 1`);
+        await visible("quick", false);
+      }
       await relay();
-      if (n % 10 === 5) {
-        const w = await irta.inspect.window("mascot");
-        await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
-        await desktop.xdotool("mousedown", "1");
-        // Every other drag goes back, so the star stays on the screen however long the soak runs.
-        const way = Math.floor(n / 10) % 2 ? 1 : -1;
-        for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 + way * 15 * i), String(w.y + 52 + way * 8 * i));
-        await desktop.xdotool("mouseup", "1");
-        // A drag puts the studio away: open it only once the page has asked for the drag.
-        await until(() => mascot("return dragged"), { what: "drag", timeout: 10000 });
-        await mascot(`await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
-        await visible("appearance", true);
-        await irta.loaded("appearance");
-        await irta.inspect.eval("appearance", `await irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
-        await visible("appearance", false);
+      if (n % every === Math.floor(every / 2)) {
+        if (does("drags")) {
+          const w = await irta.inspect.window("mascot");
+          await mascot("dragged = false; return 1");
+          await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
+          await desktop.xdotool("mousedown", "1");
+          // Every other drag goes back, so the star stays on the screen however long the soak runs.
+          const way = Math.floor(n / every) % 2 ? 1 : -1;
+          for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 + way * 15 * i), String(w.y + 52 + way * 8 * i));
+          await desktop.xdotool("mouseup", "1");
+          // A drag puts the studio away: open it only once the page has asked for the drag.
+          await until(() => mascot("return dragged"), { what: "drag", timeout: 10000 });
+        }
+        if (does("studio")) {
+          await mascot(`await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
+          await visible("appearance", true);
+          await irta.loaded("appearance");
+          await irta.inspect.eval("appearance", `await irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
+          await visible("appearance", false);
+        }
       }
       n++;
       if (n === perHour) {
         hour = pss(irta.proc.pid);
         console.log(`  after the first hour's equivalent (${n} uses): ${fmt(hour)}`);
+        console.log(await probe(hour));
       }
       if (Date.now() >= nextReport) {
         last = pss(irta.proc.pid);
         console.log(`  ${Math.round((Date.now() - (end - minutes * 60000)) / 60000)} min, ${n} uses, ${sent} relays: ${fmt(last)}`);
+        console.log(await probe(last));
         nextReport += 60000;
       }
       await sleep(Math.max(0, cycle - (Date.now() - t)));
@@ -91,6 +126,7 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
     await sleep(5000);
     last = pss(irta.proc.pid);
     console.log(`  end, ${n} uses, ${sent} relays (${failed} failed): ${fmt(last)}`);
+    console.log(await probe(last));
     if (hour) {
       const growth = 100 * (last.total - hour.total) / hour.total;
       const own = 100 * (last.own - hour.own) / hour.own;

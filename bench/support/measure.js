@@ -67,7 +67,7 @@ function pss(pid) {
     try {
       const text = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
       const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+)`, "m")) || [0, 0])[1]);
-      if (kb("Pss") > 1024) by.push([name(p), kb("Pss") / 1024]);
+      if (kb("Pss") > 1024) by.push([name(p), kb("Pss") / 1024, p]);
       own += (kb("Private_Clean") + kb("Private_Dirty")) / 1024;
     } catch {}
   }
@@ -83,4 +83,27 @@ function figure(what, value, goal = "") {
   console.log(`@@\t${what}\t${value}\t${goal}`);
 }
 
-module.exports = { tree, cpu, share, pss, median, range, figure };
+// A process's private memory in MiB by the kind of mapping: the C heap and anonymous memory
+// (malloc arenas, the JS heap), shared-memory buffers (memfd, shm: what pages hand the compositor),
+// and files.
+function privateByKind(pid) {
+  const out = { anon: 0, heap: 0, shm: 0, file: 0 };
+  let kind = "anon";
+  let text;
+  try { text = fs.readFileSync(`/proc/${pid}/smaps`, "utf8"); } catch { return null; }
+  for (const line of text.split("\n")) {
+    const head = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/);
+    if (head) {
+      const what = head[1];
+      kind = !what || what.startsWith("[anon") || what.startsWith("[stack") ? "anon"
+        : what === "[heap]" ? "heap"
+        : /^\/memfd:|^\/dev\/shm|SYSV|^\/dev\/dri/.test(what) ? "shm" : "file";
+      continue;
+    }
+    const m = line.match(/^Private_(?:Clean|Dirty):\s+(\d+)/);
+    if (m) out[kind] += Number(m[1]) / 1024;
+  }
+  return out;
+}
+
+module.exports = { tree, cpu, share, pss, privateByKind, median, range, figure };

@@ -10,6 +10,8 @@ test("the mascot page runs in the host and answers a real click", async (t) => {
   t.after(() => irta.stop());
   await irta.loaded("mascot");
   await until(() => irta.inspect.eval("mascot", "return location.pathname === '/index.html' && typeof window.pausePet === 'function'"), { what: "mascot page" });
+  // The star is revealed with the engine's first drawing, which a loaded machine may hold back.
+  await until(() => irta.inspect.eval("mascot", "return !document.getElementById('pet').hasAttribute('data-loading63')"), { what: "star shown" });
 
   const page = await irta.inspect.eval("mascot", `return {
     hooks: [mood, pausePet, petMoved, applyLook, applyOutfit, resetMotion, applyTheme].map((f) => typeof f),

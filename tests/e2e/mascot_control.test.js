@@ -88,8 +88,12 @@ test("dragging the mascot moves the open panel along and reports moves at most e
     return 1102 - w.x > 300 && w;
   }, { what: "mascot dragged left" });
   assert.ok(1102 - mascot.x > 300, `mascot dragged left (x ${mascot.x})`);
-  const moves = await irta.inspect.eval("mascot", "return window.__moves || []");
-  assert.ok(moves.length >= 5, `${moves.length} move reports`);
+  // The host's move reports reach the page as scripts, which a busy web process may run after
+  // the window has landed.
+  const moves = await until(async () => {
+    const m = await irta.inspect.eval("mascot", "return window.__moves || []");
+    return m.length >= 5 && m;
+  }, { what: "five move reports", timeout: 10000 });
   for (let i = 0; i < moves.length; i++) {
     const [x, y, time, scale, edgeX, edgeY] = moves[i];
     assert.ok(Number.isInteger(x) && Number.isInteger(y) && Number.isInteger(time));
