@@ -384,6 +384,11 @@ bool create_window(const std::string& label) {
     g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
                                                                  "enable-back-forward-navigation-gestures", FALSE, nullptr);
     set_throttling(settings, entry->throttled);
+    // An opaque page in a web process of its own covers its whole window with each paint, so it
+    // looks the same painted without compositing, and its process keeps no layers in GL memory.
+    // Transparent views keep compositing: painted without it they keep old frames under new ones.
+    if (entry->own_process && !entry->transparent)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GObject* view;
     if (entry->own_process || !mascot)
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
