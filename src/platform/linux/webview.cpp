@@ -294,7 +294,8 @@ static void release_pages() {
     for (registry::Window* w : registry::all()) load_deferred(w);
 }
 
-static void on_star_frame(GObject*, GAsyncResult*, gpointer) {
+static void on_star_frame(GObject* view, GAsyncResult* result, gpointer) {
+    g_autoptr(JSCValue) done = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
     guard::run(release_pages);
 }
 
