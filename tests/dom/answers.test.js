@@ -3,27 +3,19 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { serve, launch, open } = require("../support/browser");
+const { browserSuite, open } = require("../support/browser");
 const { audit } = require("./fixtures/hostile");
 
 const fixture = fs.readFileSync(path.join(__dirname, "fixtures", "answer.html"), "utf8");
 const hits = [];  // requests the preview frame managed to make
-let server;
-let browser;
-
-test.before(async () => {
-  server = await serve({ "/answer.html": { body: fixture } });
-  server.server.prependListener("request", (req) => { if (req.url.startsWith("/hit/")) hits.push(req.url); });
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
+const suite = browserSuite({
+  routes: { "/answer.html": { body: fixture } },
+  onRequest: (req) => { if (req.url.startsWith("/hit/")) hits.push(req.url); },
 });
 
 // A page with the answer area; everything a payload could call or send is recorded in window.__hits.
 async function answerPage(options) {
-  const { context, page } = await open(browser, `${server.origin}/answer.html`, options);
+  const { context, page } = await open(suite.browser, `${suite.server.origin}/answer.html`, options);
   await page.evaluate(() => {
     window.__hits = [];
     window.__hit = (n) => window.__hits.push(n);
@@ -44,13 +36,13 @@ test("hostile answers run no script and leave no event attribute or unsafe addre
   assert.deepEqual(found.bad, []);
   assert.deepEqual(events, []);
   assert.ok(found.frames >= 1);
-  assert.equal(page.url(), `${server.origin}/answer.html`);
+  assert.equal(page.url(), `${suite.server.origin}/answer.html`);
   await context.close();
 });
 
 test("the preview frame runs scripts only while on and never reaches the network or its parent", async () => {
   const { context, page } = await answerPage();
-  const o = server.origin;
+  const o = suite.server.origin;
   const md = [
     "```html",
     `<p id=t>x</p><img src="${o}/hit/img"><link rel=stylesheet href="${o}/hit/css"><iframe src="${o}/hit/frame"></iframe>`,
@@ -86,7 +78,7 @@ test("the preview frame runs scripts only while on and never reaches the network
   assert.deepEqual((await page.evaluate(() => window.__hits)).sort(), ["frame:block", "frame:handler", "frame:inline", "frame:isolated"]);
   assert.equal(await page.textContent(".foot71 span"), "Скрипты включены.");
   assert.deepEqual(hits, []);
-  assert.equal(page.url(), `${server.origin}/answer.html`);
+  assert.equal(page.url(), `${suite.server.origin}/answer.html`);
   await context.close();
 });
 
@@ -97,7 +89,7 @@ test("copying a code block fills the clipboard or asks for a manual copy, then t
   ];
   for (const c of cases) {
     const { context, page } = await answerPage();
-    if (c.grant) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.origin });
+    if (c.grant) await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.origin });
     // Paused: only runFor moves the page's time, however slow the machine is.
     await page.clock.install({ time: 0 });
     await page.clock.pauseAt(1000);

@@ -2,7 +2,7 @@
 // flush, the hex field, reset, closing, other open pages following it, and damaged storage.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch, bridgeScript } = require("../support/browser");
+const { browserSuite, bridgeScript } = require("../support/browser");
 
 const DEFAULTS = [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0];
 const noWebGL = `(() => {
@@ -10,19 +10,11 @@ const noWebGL = `(() => {
   HTMLCanvasElement.prototype.getContext = function (type, ...a) { return /webgl/i.test(type) ? null : get.call(this, type, ...a); };
 })();`;
 
-let server, browser;
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 // Storage is seeded once per context, before the first page's scripts run.
 async function context({ storage = {}, scripts = [], colorScheme = "light" } = {}) {
-  const ctx = await browser.newContext({ viewport: { width: 820, height: 624 }, colorScheme });
+  const ctx = await suite.browser.newContext({ viewport: { width: 820, height: 624 }, colorScheme });
   await ctx.addInitScript(bridgeScript());
   await ctx.addInitScript(`if (!localStorage.getItem("seeded")) {
     localStorage.setItem("seeded", "1");
@@ -38,7 +30,7 @@ async function studio(options = {}) {
   const page = await ctx.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(server.origin + "/appearance.html");
+  await page.goto(suite.server.origin + "/appearance.html");
   await page.waitForFunction(() => typeof window.renderStudio === "function");
   return { context: ctx, page, errors };
 }
@@ -245,7 +237,7 @@ test("another open page follows the studio at once: the look and the interface s
   const missing = [];
   ctx.on("response", (r) => { if (r.status() >= 400) missing.push(r.url()); });
   await page.reload();
-  await mascot.goto(server.origin + "/index.html");
+  await mascot.goto(suite.server.origin + "/index.html");
   await mascot.waitForFunction(() => typeof window.applyLook === "function");
   assert.equal(await mascot.evaluate(() => lookData[0]), DEFAULTS[0]);
 

@@ -2,18 +2,9 @@
 // a sentence, which approvals are asked and what a refusal leaves, the mode menu.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch, open } = require("../support/browser");
+const { browserSuite, open } = require("../support/browser");
 
-let server;
-let browser;
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 const answers = {
   locate: ["/home/u/.local/share/applications/telegram.desktop"],
@@ -24,7 +15,7 @@ const answers = {
 };
 
 async function quickPage() {
-  const { context, page } = await open(browser, `${server.origin}/quick.html`, { answers });
+  const { context, page } = await open(suite.browser, `${suite.server.origin}/quick.html`, { answers });
   await page.waitForFunction(() => typeof localAction === "function" && typeof approval14 === "function");
   return { context, page };
 }

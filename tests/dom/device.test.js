@@ -2,28 +2,19 @@
 // through the host's cloud_api, and the lock screen a guarded account brings up.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch, open } = require("../support/browser");
+const { browserSuite, open } = require("../support/browser");
 
-let server;
-let browser;
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 // The client page; `cloud` answers the host's cloud_api with that text (as the host would).
 async function client({ cloud, host = true } = {}) {
   const chooseCloud = cloud !== undefined;
-  const { context, page } = await open(browser, "about:blank", { answers: cloud === undefined ? {} : { cloud_api: cloud } });
+  const { context, page } = await open(suite.browser, "about:blank", { answers: cloud === undefined ? {} : { cloud_api: cloud } });
   await context.addInitScript(([host, chooseCloud]) => {
     if (host) window.irtaPlatform = "linux";
     if (chooseCloud) localStorage.setItem("cloud18", "on");
   }, [host, chooseCloud]);
-  await page.goto(`${server.origin}/client/app.html`);
+  await page.goto(`${suite.server.origin}/client/app.html`);
   await page.waitForFunction(() => window.account);
   return { context, page };
 }

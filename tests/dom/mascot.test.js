@@ -1,17 +1,9 @@
 // The mascot page in Chromium with a fake bridge and a controlled clock.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch, bridgeScript } = require("../support/browser");
+const { browserSuite, bridgeScript } = require("../support/browser");
 
-let server, browser;
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 // A Web Audio stand-in that records the notes the page schedules.
 const fakeAudio = `(() => {
@@ -33,7 +25,7 @@ const fakeAudio = `(() => {
 // Opens the mascot page: storage seeded before the page's scripts run, the clock installed.
 // `without` names page scripts left out (answered 404).
 async function mascot({ answers = {}, storage = { tip10: "1" }, clock = true, context, without = [] } = {}) {
-  const ctx = context || await browser.newContext({ viewport: { width: 104, height: 104 } });
+  const ctx = context || await suite.browser.newContext({ viewport: { width: 104, height: 104 } });
   if (!context) {
     await ctx.addInitScript(bridgeScript(answers));
     await ctx.addInitScript(fakeAudio);
@@ -46,7 +38,7 @@ async function mascot({ answers = {}, storage = { tip10: "1" }, clock = true, co
     await page.clock.install({ time: new Date("2025-03-01T12:00:00") });
     await page.clock.pauseAt(new Date("2025-03-01T12:00:01"));
   }
-  await page.goto(server.origin + "/index.html");
+  await page.goto(suite.server.origin + "/index.html");
   return { context: ctx, page };
 }
 
@@ -438,7 +430,7 @@ test("the stored look is drawn at load and invalid looks are ignored", async () 
 });
 
 test("another page's changes restyle this one through storage, without a reload", async () => {
-  const context = await browser.newContext({ viewport: { width: 104, height: 104 } });
+  const context = await suite.browser.newContext({ viewport: { width: 104, height: 104 } });
   await context.addInitScript(bridgeScript({}));
   const a = (await mascot({ context, clock: false })).page;
   const b = (await mascot({ context, clock: false })).page;
@@ -481,12 +473,12 @@ test("the interface style follows the stored mode and the system", async () => {
     { storage: { silverPet: "yes" }, windows: true, media: { colorScheme: "light" }, want: ["windows"] },
   ];
   for (const c of cases) {
-    const context = await browser.newContext({ viewport: { width: 104, height: 104 }, colorScheme: c.media.colorScheme, contrast: c.media.contrast });
+    const context = await suite.browser.newContext({ viewport: { width: 104, height: 104 }, colorScheme: c.media.colorScheme, contrast: c.media.contrast });
     await context.addInitScript(bridgeScript({}));
     const flags = `${c.glass ? "window.glassMac = true;" : ""}${c.windows ? "window.irtaWindows = true;" : ""}`;
     await context.addInitScript(`(() => { ${flags} for (const [k, v] of Object.entries(${JSON.stringify(c.storage)})) localStorage.setItem(k, v); })()`);
     const page = await context.newPage();
-    await page.goto(server.origin + "/index.html");
+    await page.goto(suite.server.origin + "/index.html");
     const classes = await page.evaluate(() => [...document.documentElement.classList].sort());
     assert.deepEqual(classes, c.want, JSON.stringify(c));
     await context.close();
@@ -533,13 +525,13 @@ test("style-sheet motion and sparkles stop with reduced motion, movement off and
     { why: "paused", pause: true },
   ];
   for (const c of cases) {
-    const context = await browser.newContext({ viewport: { width: 104, height: 104 }, reducedMotion: c.reduced ? "reduce" : "no-preference" });
+    const context = await suite.browser.newContext({ viewport: { width: 104, height: 104 }, reducedMotion: c.reduced ? "reduce" : "no-preference" });
     await context.addInitScript(bridgeScript({}));
     await context.addInitScript(`(() => { for (const [k, v] of Object.entries(${JSON.stringify({ tip10: "1", ...c.storage })})) localStorage.setItem(k, v); })()`);
     // The style sheet is the mascot's drawing only where the motion engine is absent.
     await context.route("**/motion60.js", (r) => r.fulfill({ status: 404, body: "" }));
     const page = await context.newPage();
-    await page.goto(server.origin + "/index.html");
+    await page.goto(suite.server.origin + "/index.html");
     if (c.pause) await page.evaluate(() => pausePet(true));
     const idle = await running(page);
     if (c.moving) assert.deepEqual(idle.sort(), ["blink", "float"], c.why);

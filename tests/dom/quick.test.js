@@ -3,24 +3,12 @@
 // dialog, the selected text and the hand-over.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch } = require("../support/browser");
+const { browserSuite } = require("../support/browser");
 const { openQuick } = require("../support/quick");
-const service = require("../service/double");
 
-let server;
-let browser;
-let cloud;
+const suite = browserSuite({ cloud: true });
 
-test.before(async () => {
-  [server, browser, cloud] = await Promise.all([serve(), launch(), service.start()]);
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-  await cloud?.stop();
-});
-
-const quick = (options) => openQuick(browser, server, cloud, options);
+const quick = (options) => openQuick(suite, options);
 
 // An image file made in the page: a gradient (compresses well) or noise (does not).
 const IMAGE = `async (w, h, noise, name) => {
@@ -167,7 +155,7 @@ test("the picker lists the modes and the offered rows with logos; a chosen row g
   const q = await quick();
   const { page } = q;
   const offered = Array.from({ length: 30 }, (_, i) => ([4, 12, 23].includes(i) ? `lab/model-${i}` : ""));
-  cloud.knob("models", { reply: { slots: offered } });
+  suite.cloud.knob("models", { reply: { slots: offered } });
   await page.evaluate(() => { grow(); });
   await page.click("#pick");
   await page.waitForSelector("#choices[open]");
@@ -182,7 +170,7 @@ test("the picker lists the modes and the offered rows with logos; a chosen row g
   await page.click("#options .option:nth-child(5)");
   assert.equal(await page.innerText("#modelName"), "model-12");
 
-  cloud.knob("models", { reply: { slots: offered } });
+  suite.cloud.knob("models", { reply: { slots: offered } });
   await q.ask("Расскажи");
   await page.waitForFunction(() => keepRows.length === 1 && !busy);
   const sent = q.relays("chat")[0].data;
@@ -190,11 +178,11 @@ test("the picker lists the modes and the offered rows with logos; a chosen row g
   assert.equal(await q.status(), "model-12");
 
   // The service stops offering the chosen row; then it offers nothing at all to a mode.
-  cloud.knob("models", { reply: { slots: offered.map((s, i) => (i === 12 ? "" : s)) } });
+  suite.cloud.knob("models", { reply: { slots: offered.map((s, i) => (i === 12 ? "" : s)) } });
   await q.ask("Ещё");
   await page.waitForFunction(() => byId("answer").innerText === "Выбери другую модель или Ирту Авто");
   await page.evaluate(() => { manual = -1; engineMode = "fast"; });
-  cloud.knob("models", { reply: { slots: [] } });
+  suite.cloud.knob("models", { reply: { slots: [] } });
   await q.ask("Ещё");
   await page.waitForFunction(() => byId("answer").innerText === "Нет доступной модели");
   assert.equal(q.relays("chat").length, 1);
@@ -206,12 +194,12 @@ test("every failure shows its text, keeps the question and clears busy", async (
   const q = await quick();
   const { page } = q;
   const cases = [
-    [() => cloud.knob("chat", { status: 500, error: "Лимит ответов исчерпан" }), "Лимит ответов исчерпан"],
-    [() => cloud.knob("chat", { status: 502, error: "" }), "Ошибка сервера"],
-    [() => cloud.knob("state", { html: true }), "Открой основной чат через меню Ирты и войди в аккаунт"],
-    [() => cloud.knob("chat", { reply: { answer: 42 } }), "Ответ не получен"],
-    [() => cloud.knob("chat", { reply: { answer: "   " } }), "Ответ не получен"],
-    [() => cloud.knob("models", { raw: "{not json", type: "application/json" }), "JSON"],
+    [() => suite.cloud.knob("chat", { status: 500, error: "Лимит ответов исчерпан" }), "Лимит ответов исчерпан"],
+    [() => suite.cloud.knob("chat", { status: 502, error: "" }), "Ошибка сервера"],
+    [() => suite.cloud.knob("state", { html: true }), "Открой основной чат через меню Ирты и войди в аккаунт"],
+    [() => suite.cloud.knob("chat", { reply: { answer: 42 } }), "Ответ не получен"],
+    [() => suite.cloud.knob("chat", { reply: { answer: "   " } }), "Ответ не получен"],
+    [() => suite.cloud.knob("models", { raw: "{not json", type: "application/json" }), "JSON"],
     [() => q.relayFails("Открой приложение"), "Открой приложение"],
   ];
   for (const [arrange, text] of cases) {

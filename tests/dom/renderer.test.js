@@ -4,7 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { serve, launch, bridgeScript, pages } = require("../support/browser");
+const { browserSuite, bridgeScript, pages } = require("../support/browser");
 
 // The mascot page with a pose source the test drives frame by frame in place of the engine.
 const poseSource = `window.irtaMotion = { state: "idle", scheduled: 0, schedule() { this.scheduled++; } };
@@ -55,23 +55,17 @@ const brokenShader = "WebGLRenderingContext.prototype.getShaderParameter = () =>
 const GLASS = [0x318dff, 100, 100, 0, 0, 1, 0, 6, 0];
 const FLAT = [0x318dff, 100, 100, 0, 0, 0, 0, 6, 0];
 
-let server, browser;
-test.before(async () => {
-  server = await serve({
+const suite = browserSuite({
+  routes: {
     "/live.html": { body: livePage() },
     "/pose-source.js": { type: "text/javascript", body: poseSource },
     "/studio-test.html": { body: studioPage(GLASS) },
     "/studio-flat.html": { body: studioPage(FLAT) },
-  });
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
+  },
 });
 
 async function open(url, { look = GLASS, scripts = [], scale = 1, reducedMotion, route, clock } = {}) {
-  const context = await browser.newContext({ viewport: { width: 320, height: 420 }, deviceScaleFactor: scale, reducedMotion });
+  const context = await suite.browser.newContext({ viewport: { width: 320, height: 420 }, deviceScaleFactor: scale, reducedMotion });
   await context.addInitScript(bridgeScript());
   await context.addInitScript(`localStorage.setItem("tip10", "1"); localStorage.setItem("look7", ${JSON.stringify(JSON.stringify(look))});`);
   await context.addInitScript(probe);
@@ -81,7 +75,7 @@ async function open(url, { look = GLASS, scripts = [], scale = 1, reducedMotion,
   page.on("pageerror", (e) => errors.push(e.message));
   if (route) await page.route(route.match, route.handle);
   if (clock) await page.clock.install();
-  await page.goto(server.origin + url);
+  await page.goto(suite.server.origin + url);
   return { context, page, errors };
 }
 

@@ -2,18 +2,9 @@
 // the stops (limit, repeat, changed screen, refusals, cancel at every await) and the end state.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { serve, launch, open } = require("../support/browser");
+const { browserSuite, open } = require("../support/browser");
 
-let server;
-let browser;
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 const j = (v) => JSON.stringify(v);
 const click = (x, y, reason = "Нажму кнопку") => j({ action: "click", reason, risk: "normal", x, y });
@@ -25,7 +16,7 @@ const done = (reason = "Готово") => j({ action: "done", reason });
 // `captureScreen` hands out the named screens in turn (the last one repeats). A name in
 // window.__holds makes that call wait until the test cancels.
 async function taskPage() {
-  const { context, page } = await open(browser, `${server.origin}/quick.html`, { answers: { visual_step: "" } });
+  const { context, page } = await open(suite.browser, `${suite.server.origin}/quick.html`, { answers: { visual_step: "" } });
   await page.waitForFunction(() => typeof run14 === "function" && typeof approval14 === "function");
   await page.evaluate(() => {
     function screen(kind) {

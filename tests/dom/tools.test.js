@@ -2,22 +2,10 @@
 // continuing a chat, the risk check, lookups, text files and the widget settings.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const service = require("../service/double");
-const { serve, launch } = require("../support/browser");
+const { browserSuite } = require("../support/browser");
 const { openQuick } = require("../support/quick");
 
-let server;
-let browser;
-let cloud;
-
-test.before(async () => {
-  [server, browser, cloud] = await Promise.all([serve(), launch(), service.start()]);
-});
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-  await cloud?.stop();
-});
+const suite = browserSuite({ cloud: true });
 
 const signals = (page) => page.evaluate(() => window.__calls.filter((c) => c.name === "widget_action").map((c) => c.args.action));
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent));
@@ -59,7 +47,7 @@ const typeAndSend = async (page, text) => {
 };
 
 test("the tools menu: entries, sub-pages, Назад, closing with + and with Escape", async () => {
-  const { context, page } = await openQuick(browser, server, cloud);
+  const { context, page } = await openQuick(suite);
   await page.click("#miniMore");
   assert.ok(await page.evaluate(() => document.body.classList.contains("popping") && menuOn));
   assert.equal(await page.getAttribute("#miniMore", "aria-expanded"), "true");
@@ -107,9 +95,9 @@ test("the tools menu: entries, sub-pages, Назад, closing with + and with Es
 });
 
 test("memory: the list, forgetting a fact, remembering the field's text", async () => {
-  const alice = cloud.account("mem");
+  const alice = suite.cloud.account("mem");
   alice.memory = [{ id: "m1", text: "Люблю чай" }, { id: "m2", text: "<img src=x onerror=alert(1)> живу в Казани" }];
-  const { context, page } = await openQuick(browser, server, cloud, { account: "mem" });
+  const { context, page } = await openQuick(suite, { account: "mem" });
   await page.click("#miniMore");
   await tool(page, "Память Ирты");
   await page.waitForFunction(() => document.querySelector("#toolbox h2").textContent.includes("·"));
@@ -123,7 +111,7 @@ test("memory: the list, forgetting a fact, remembering the field's text", async 
   // "Забыть" asks, removes, redraws; refusing leaves the fact
   await page.locator("#toolbox .fact button").first().click();
   assert.equal(await approve(page, false), "Забыть запись?");
-  assert.equal(cloud.calls("memory").filter((r) => r.json.action === "remove").length, 0);
+  assert.equal(suite.cloud.calls("memory").filter((r) => r.json.action === "remove").length, 0);
   await page.locator("#toolbox .fact button").first().click();
   await approve(page);
   await page.waitForFunction(() => document.querySelector("#toolbox h2").textContent === "Память Ирты · 1");
@@ -149,8 +137,8 @@ test("memory: the list, forgetting a fact, remembering the field's text", async 
 });
 
 test("a late reply draws nothing into a menu that was closed or moved on", async () => {
-  cloud.account("late").memory = [{ id: "x", text: "Поздний факт" }];
-  const q = await openQuick(browser, server, cloud, { account: "late" });
+  suite.cloud.account("late").memory = [{ id: "x", text: "Поздний факт" }];
+  const q = await openQuick(suite, { account: "late" });
   const { page } = q;
   for (const move of ["close", "reopen", "subpage"]) {
     q.hold("memory");
@@ -171,12 +159,12 @@ test("a late reply draws nothing into a menu that was closed or moved on", async
 });
 
 test("skills: creating one, a second while the first waits, and using them", async () => {
-  const code = cloud.account("sk").code;
+  const code = suite.cloud.account("sk").code;
   const created = [
     { id: "c1", title: "Подпись", text: "С уважением, {текст}. {текст}!", ai: false },
     { id: "c2", title: "<b>Жирный</b>", text: "Объясни", ai: true },
   ];
-  const { context, page } = await openQuick(browser, server, cloud, {
+  const { context, page } = await openQuick(suite, {
     account: "sk", storage: { [`irta1:${code}`]: JSON.stringify({ created }) },
   });
   await typeAndSend(page, "Создай навык «Редактор»: Исправь ошибки в {текст}");
@@ -225,8 +213,8 @@ test("skills: creating one, a second while the first waits, and using them", asy
 });
 
 test("a damaged waiting-skill entry blocks nothing and is replaced", async () => {
-  const code = cloud.account("damaged").code;
-  const q = await openQuick(browser, server, cloud, { account: "damaged", storage: { [`quickSkill:${code}`]: "{не json" } });
+  const code = suite.cloud.account("damaged").code;
+  const q = await openQuick(suite, { account: "damaged", storage: { [`quickSkill:${code}`]: "{не json" } });
   await q.ask("создай навык Итог: подведи итог");
   await approve(q.page);
   await q.page.waitForFunction(() => document.getElementById("answer").innerText.includes("Сохранила."));
@@ -235,11 +223,11 @@ test("a damaged waiting-skill entry blocks nothing and is replaced", async () =>
 });
 
 test("background jobs: the list, starting both kinds, and the finished-job signal", async () => {
-  const a = cloud.account("jobs");
+  const a = suite.cloud.account("jobs");
   a.activity.push({ kind: "task", id: "t1", title: "Отчёт", state: "done", answer: "Итог: **всё хорошо**", started: Date.now() },
     { kind: "task", id: "t2", title: "Черновик", state: "running", started: Date.now() + 1e9 },
     { kind: "transfer", id: "t3", title: "Чужое", state: "ready" });
-  const { context, page } = await openQuick(browser, server, cloud, { account: "jobs" });
+  const { context, page } = await openQuick(suite, { account: "jobs" });
   await press(page, "jobs");
   const list = await choices(page);
   assert.equal(list.title, "Фоновые задачи");
@@ -255,7 +243,7 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
   await press(page, "jobs");
   await page.locator("#options button", { hasText: "Выжимка без ИИ" }).click();
   assert.equal(await status(page), "Нужен текст без картинки");
-  assert.equal(cloud.calls("activity").filter((r) => r.json.action === "start").length, 0);
+  assert.equal(suite.cloud.calls("activity").filter((r) => r.json.action === "start").length, 0);
 
   for (const [entry, want] of [["Выжимка без ИИ", { model: 0, gatewayId: "", mode: "auto", local: "summary" }],
     ["Поручить Ирте · 1 ответ", { model: 8, gatewayId: "slot-08", mode: "auto", local: "" }]]) {
@@ -264,7 +252,7 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
     await page.locator("#options button", { hasText: entry }).click();
     await page.waitForFunction(() => localStorage.getItem(`jobPing:${session}`));
     assert.equal(await status(page), "Отправлено. Результат появится в задачах.");
-    const sent = cloud.calls("activity").filter((r) => r.json.action === "start").at(-1).json;
+    const sent = suite.cloud.calls("activity").filter((r) => r.json.action === "start").at(-1).json;
     assert.match(sent.id, /^[0-9a-f-]{36}$/);
     assert.deepEqual({ ...sent, id: "" }, { action: "start", id: "", text: "Напиши текст письма", ...want });
     const ping = Number(await page.evaluate((k) => localStorage.getItem(k), `jobPing:${a.code}`));
@@ -274,7 +262,7 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
 
   // the chat window writes the signal in the shared storage: the mascot is told once
   const chat = await context.newPage();
-  await chat.goto(server.origin + "/chat-window");  // any page of the same origin shares the storage
+  await chat.goto(suite.server.origin + "/chat-window");  // any page of the same origin shares the storage
   const before = (await signals(page)).filter((s) => s === "done").length;
   await chat.evaluate((k) => localStorage.setItem(k, String(Date.now())), `taskSignal:${a.code}`);
   await page.waitForFunction((n) => window.__calls.filter((c) => c.args?.action === "done").length > n, before);
@@ -286,7 +274,7 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
 });
 
 test("continuing a chat: local and synchronised chats, 12 at most, no project chats, the replace question", async () => {
-  const a = cloud.account("resume");
+  const a = suite.cloud.account("resume");
   const row = (q, ans, extra = {}) => [q, ans, extra.label ?? "Ирта", extra.files ?? [], extra.flag ?? null, extra.project ?? "", extra.id];
   const chat = (n, extra = {}) => [row(`Вопрос ${n}`, `Ответ ${n}`, extra), row(`Ещё ${n}`, `Последний ответ ${n}`)];
   const local = [
@@ -300,7 +288,7 @@ test("continuing a chat: local and synchronised chats, 12 at most, no project ch
     ...["C1", "C2", "C3", "C4", "C5", "C6", "C7"].map((n) => chat(n, { id: `conv-${n}` })),
   ];
   a.data = { chats: cloudChats };
-  const { context, page } = await openQuick(browser, server, cloud, {
+  const { context, page } = await openQuick(suite, {
     account: "resume", storage: { [`irta1:${a.code}`]: JSON.stringify({ chats: local, syncOn: true }) },
   });
   await press(page, "resume");
@@ -312,7 +300,7 @@ test("continuing a chat: local and synchronised chats, 12 at most, no project ch
   assert.equal(list.entries.at(-1), "Вопрос C6 | Последний ответ C6");
   assert.ok(!list.entries.some((e) => /P1|P2|Telegram/.test(e)));
   assert.equal(await page.$$eval("#options img", (e) => e.length), 0);
-  assert.equal(cloud.calls("sync").length, 1);
+  assert.equal(suite.cloud.calls("sync").length, 1);
 
   // with a conversation going, choosing asks first; refusing keeps it
   await page.evaluate(() => { keepRows = [["мой", "разговор", "Ирта", [], null, ""]]; });
@@ -332,23 +320,23 @@ test("continuing a chat: local and synchronised chats, 12 at most, no project ch
 });
 
 test("continuing a chat with nothing to continue, and without synchronisation", async () => {
-  const { context, page } = await openQuick(browser, server, cloud, { account: "empty" });
+  const { context, page } = await openQuick(suite, { account: "empty" });
   await press(page, "resume");
   assert.deepEqual((await choices(page)).entries,
     ["Пока нет личных бесед. Открой основной чат и включи синхронизацию, чтобы увидеть диалоги с других устройств."]);
-  assert.equal(cloud.calls("sync").filter((r) => r.account === "empty").length, 0);
+  assert.equal(suite.cloud.calls("sync").filter((r) => r.account === "empty").length, 0);
   await context.close();
 });
 
 test("the risk check answers on the device and sends nothing", async () => {
-  const q = await openQuick(browser, server, cloud, { account: "risk" });
+  const q = await openQuick(suite, { account: "risk" });
   const { context, page } = q;
   await until(() => q.relays("state").length > 0);
   await q.idle();
   await press(page, "guard");
   assert.equal(await status(page), "Вставь текст");
 
-  const before = cloud.requests.length;
+  const before = suite.cloud.requests.length;
   const calls = q.relays().length;
   await page.fill("#ask", "Срочно подтвердите вход: https://clck.ru/3Xyz и http://user:pw@10.0.0.7/pay");
   await press(page, "guard");
@@ -359,22 +347,22 @@ test("the risk check answers on the device and sends nothing", async () => {
   assert.equal(await status(page), "Локально");
   assert.equal((await signals(page)).at(-1), "happy");
   assert.equal(q.relays().length, calls);
-  assert.equal(cloud.requests.length, before);
+  assert.equal(suite.cloud.requests.length, before);
   await context.close();
 });
 
 test("web lookups from the field: the answer, the site, and a reply without rows", async () => {
-  const { context, page } = await openQuick(browser, server, cloud, { account: "look" });
+  const { context, page } = await openQuick(suite, { account: "look" });
   await typeAndSend(page, "Ирта, найди мне на ютубе рецепт борща");
   await page.waitForFunction(() => document.getElementById("state").textContent && document.getElementById("state").textContent !== "Ищу…");
-  const sent = cloud.calls("memory").at(-1).json;
+  const sent = suite.cloud.calls("memory").at(-1).json;
   assert.deepEqual(sent, { action: "lookup", text: "рецепт борща", site: "youtube" });
   const shown = await answer(page);
   assert.match(shown, /^Поиск · youtube · 3\n\nрецепт борща — источник 1\nСведения 1 о «рецепт борща»\.\nhttps:\/\/example\.test\/1/);
   assert.equal(await status(page), "Поиск · youtube");
   assert.equal((await signals(page)).at(-1), "done");
 
-  cloud.knob("memory", { reply: { source: "Поиск" } });
+  suite.cloud.knob("memory", { reply: { source: "Поиск" } });
   await typeAndSend(page, "поищи погоду");
   await page.waitForFunction(() => document.getElementById("answer").innerText === "Для поиска войди в облачный чат.");
   assert.equal((await signals(page)).at(-1), "confused");
@@ -384,7 +372,7 @@ test("web lookups from the field: the answer, the site, and a reply without rows
 });
 
 test("text files: picked, dropped or received, with every refusal", async () => {
-  const { context, page } = await openQuick(browser, server, cloud, { account: "files", answers: { incoming: null } });
+  const { context, page } = await openQuick(suite, { account: "files", answers: { incoming: null } });
   const pick = async (name, content) => {
     await page.click("#miniMore");
     await page.setInputFiles("#documentInput", { name, mimeType: "text/plain", buffer: Buffer.from(content) });
@@ -438,7 +426,7 @@ test("text files: picked, dropped or received, with every refusal", async () => 
 });
 
 test("widget settings: both switches on by default, stored as yes or no, with their signals", async () => {
-  const { context, page } = await openQuick(browser, server, cloud, { account: "widget" });
+  const { context, page } = await openQuick(suite, { account: "widget" });
   await page.click("#miniMore");
   await tool(page, "Настройки виджета");
   const switches = () => page.$$eval("#toolbox [role=menuitemcheckbox]", (els) => els.map((e) => [e.textContent, e.getAttribute("aria-checked")]));

@@ -97,46 +97,30 @@ test("cloud bridge", async (t) => {
     assert.deepEqual(await ask("state"), { error: "Войди через основной чат Ирты" });
 
     // The page leaves between the host's check and the handler's run: the guard stops it.
-    // Blocking the page is the set-up, and WebKit does not always run the page's task when asked
-    // (seen under load, cause unknown): a round whose question was answered at once is one whose
-    // spell did not hold the page, and the round is set up again. Without the guard every round
-    // is answered.
-    const rounds = [];
-    for (let round = 1; round <= 3; round++) {
-      await inspect.navigate("main", cloud.origin + "/app.html");
-      await opens(cloud.origin + "/app.html");
-      // The address changes when the load starts: the spell goes into the new document only.
-      await until(async () => (await inspect.eval("main", "return location.pathname + ' ' + document.readyState")) ===
-        "/app.html complete", { what: "the service chat page loaded" });
-      // A task of its own leaves the evaluation time to answer (a message, which a hidden page does
-      // not throttle as it may a timer). The spell announces itself with a beacon, sent before the
-      // page blocks and never waited for, so the question comes inside the spell. A spell that has
-      // not announced itself in a few seconds is posted again, under a name of its own.
-      let spell = "";
-      for (let attempt = 1; attempt <= 4 && !spell; attempt++) {
-        const beacon = `/spell-started-${round}-${attempt}`;
-        await inspect.eval("main", `const c = window.__spell = new MessageChannel();
-        c.port1.onmessage = () => {
-          navigator.sendBeacon(${JSON.stringify(beacon)});
-          const end = Date.now() + 3000;
-          while (Date.now() < end) {}
-          history.replaceState(null, "", "/elsewhere.html");
-        };
-        c.port2.postMessage(0)`);
-        spell = await until(() => cloud.requests.some((r) => r.path === beacon) && beacon,
-          { what: "the busy spell", timeout: 5000 }).catch(() => "");
-      }
-      assert.ok(spell, "the chat page ran none of the busy spells");
-      const before = cloud.requests.length;
-      const started = Date.now();
-      const answer = await ask("models");
-      const took = Date.now() - started;
-      rounds.push({ answer: answer.error ?? "value", took, requests: cloud.requests.length - before });
-      if (answer.error === lost && took >= 6000 && cloud.requests.length === before) break;
-    }
-    const last = rounds[rounds.length - 1];
-    assert.deepEqual(last, { answer: lost, took: last.took, requests: 0 }, JSON.stringify(rounds));
-    assert.ok(last.took >= 6000, `ended by the panel's time-out: ${JSON.stringify(rounds)}`);
+    // The page left from may be the earlier /app.html (the load of /other.html above may not have
+    // committed yet), so it is marked first: a spell put into it would go with it at the commit,
+    // or hold it while the new page answers. The spell waits for a task of its own, which leaves
+    // the evaluation time to answer, and announces itself with a beacon sent before the page
+    // blocks and never waited for, so the question comes inside the spell.
+    await inspect.eval("main", "window.__left = true");
+    await inspect.navigate("main", cloud.origin + "/app.html");
+    await until(async () => (await inspect.eval("main",
+      "return (window.__left ? 'old ' : '') + location.pathname + ' ' + document.readyState + ' ' + !!window.irtaBridge")) ===
+      "/app.html complete true", { what: "the new service chat page loaded" });
+    await inspect.eval("main", `const c = window.__spell = new MessageChannel();
+      c.port1.onmessage = () => {
+        navigator.sendBeacon("/spell-started");
+        const end = Date.now() + 3000;
+        while (Date.now() < end) {}
+        history.replaceState(null, "", "/elsewhere.html");
+      };
+      c.port2.postMessage(0)`);
+    await until(() => cloud.requests.some((r) => r.path === "/spell-started"), { what: "the busy spell" });
+    const before = cloud.requests.length;
+    const started = Date.now();
+    assert.deepEqual(await ask("models"), { error: lost });
+    assert.ok(Date.now() - started >= 6000, "ended by the panel's time-out");
+    assert.equal(cloud.requests.length, before, "no request reached the service");
   });
 
   await t.test("the local client page answers through its hooks and its storage", async () => {

@@ -3,8 +3,8 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { startDesktop, startIrta, until, sleep } = require("../support/desktop");
-const { prompt, chooser, choose } = require("../support/chooser");
+const { startDesktop, startIrta, until } = require("../support/desktop");
+const { prompt, chooser, choose, enter } = require("../support/chooser");
 
 // Starts a command in the quick panel without holding the inspection channel while it waits.
 async function begin(irta, name, args) {
@@ -39,10 +39,7 @@ test("the folder chooser grants a folder, Escape and the root folder leave no gr
   await desktop.xdotool("key", "ctrl+l");
   // xdotool types Latin text reliably; the folder is reached through an ASCII link to it.
   fs.symlinkSync(shared, path.join(desktop.home, "shared-link"));
-  await desktop.xdotool("type", "--delay", "10", path.join(desktop.home, "shared-link"));
-  await desktop.xdotool("key", "Delete");
-  await sleep(200);
-  await desktop.xdotool("key", "Return");
+  await enter(desktop, path.join(desktop.home, "shared-link"));
   assert.deepEqual(await answer(irta), { ok: "Общие документы" });
   const doc = await call(irta, "shared_document", { query: " отчёт.TXT " });
   assert.equal(doc.ok.name, "Отчёт.txt");

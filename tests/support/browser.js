@@ -90,4 +90,23 @@ async function open(browser, url, { answers, viewport } = {}) {
   return { context, page };
 }
 
-module.exports = { serve, launch, open, bridgeScript, pages, root };
+// One page server, one browser and, with `cloud`, the service double for a whole test file: started
+// before its first test, closed after its last (the browser first: the server waits for its
+// connections). The fields are there once the tests run. `onRequest` sees every request first.
+function browserSuite({ routes, cloud = false, onRequest } = {}) {
+  const test = require("node:test");
+  const suite = { server: null, browser: null, cloud: null };
+  test.before(async () => {
+    [suite.server, suite.browser, suite.cloud] = await Promise.all([
+      serve(routes), launch(), cloud ? require("../service/double").start() : null]);
+    if (onRequest) suite.server.server.prependListener("request", onRequest);
+  });
+  test.after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+    await suite.cloud?.stop();
+  });
+  return suite;
+}
+
+module.exports = { serve, launch, open, browserSuite, bridgeScript, pages, root };

@@ -1,5 +1,8 @@
 // The host's GTK folder chooser of the shared folder, driven with real keys.
-const { until, sleep } = require("./desktop");
+const path = require("node:path");
+const { until } = require("./desktop");
+
+const entryProbe = path.join(__dirname, "..", "e2e", "tools", "chooser_entry.py");
 
 const prompt = "Ирта сможет отправлять документы из этой папки по запросу вашего аккаунта";
 
@@ -14,13 +17,30 @@ async function chooser(desktop) {
   return id;
 }
 
-async function choose(desktop, folder) {
-  await chooser(desktop);
-  await desktop.xdotool("key", "ctrl+l");
-  await desktop.xdotool("type", "--delay", "10", folder);
-  await desktop.xdotool("key", "Delete");
-  await sleep(200);
+// The chooser's focused text entry as the accessibility bus reads it: { text, selected } or null.
+async function entry(desktop) {
+  const r = await desktop.run("/usr/bin/python3", [entryProbe, prompt]);
+  return JSON.parse(r.stdout);
+}
+
+// Types a folder into the location entry (Ctrl+L already pressed) and presses Return once the
+// entry holds exactly that text. The entry completes a name inline, a moment after a typed
+// character, but never after a deletion: a last character that matches nothing, taken back,
+// leaves no completion to come.
+async function enter(desktop, folder) {
+  await desktop.xdotool("type", "--delay", "10", folder + "~");
+  await desktop.xdotool("key", "BackSpace");
+  await until(async () => {
+    const e = await entry(desktop);
+    return e && e.text === folder && e.selected === 0;
+  }, { what: `the location entry holding ${folder}` });
   await desktop.xdotool("key", "Return");
 }
 
-module.exports = { prompt, chooser, choose };
+async function choose(desktop, folder) {
+  await chooser(desktop);
+  await desktop.xdotool("key", "ctrl+l");
+  await enter(desktop, folder);
+}
+
+module.exports = { prompt, chooser, choose, enter };

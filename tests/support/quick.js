@@ -75,12 +75,12 @@ async function handle(cloud, cookie, { action, data, id }, handedOver, page) {
   return reply;
 }
 
-// Opens quick.html signed in as `account`. `answers` are the fake bridge's answers for the other
+// Opens quick.html of a `browserSuite({ cloud: true })`, signed in as `account`. `answers` are the fake bridge's answers for the other
 // commands. Returns the page with helpers: `calls(name)`, `relays(action)`, `hold(action)` (the next
 // reply of that action waits for `release`), `as(name)` (switch the signed-in account),
 // `relayFails(text)` (the relay command itself rejects), `handedOver` (expand requests).
 // `storage` is written into the page's storage before its first start (the chat window's records).
-async function openQuick(browser, server, cloud, { account = "alice", answers = {}, viewport, clock = false, permissions, storage } = {}) {
+async function openQuick({ browser, server, cloud }, { account = "alice", answers = {}, viewport, clock = false, permissions, storage } = {}) {
   const { context, page } = await openWith(browser, server, answers, viewport, permissions, clock);
   if (storage) {
     await context.addInitScript((items) => {
