@@ -75,8 +75,12 @@ async function compare(desktop, launch) {
     await sleep(5000);
     const memBare = pss(b.pid);
     await b.end();
+    // PSS shares a library's pages among every process mapping it, other people's WebKit processes
+    // on a shared machine included, and a library page nobody else maps counts as private: only
+    // the written private pages (heaps, relocations) do not move with the rest of the machine.
     console.log(`memory at rest (PSS of the process tree, 15 s after the star showed): irta ${mem.total.toFixed(0)} MiB ` +
-      `(${mem.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")}), bare window ${memBare.total.toFixed(0)} MiB`);
+      `(${mem.by.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(", ")}; private ${mem.own.toFixed(0)} MiB, written ${mem.dirty.toFixed(0)}), ` +
+      `bare window ${memBare.total.toFixed(0)} MiB (private ${memBare.own.toFixed(0)} MiB, written ${memBare.dirty.toFixed(0)})`);
     figure("memory at rest, PSS of the whole tree", `${mem.total.toFixed(0)} MiB`, "≤ 160 MiB");
   } finally {
     await desktop.stop();

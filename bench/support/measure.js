@@ -62,17 +62,18 @@ function share(before, after, wall) {
 // other people's programs; the private pages are the tree's own.
 function pss(pid) {
   const by = [];
-  let own = 0;
+  let own = 0, dirty = 0;
   for (const p of tree(pid)) {
     try {
       const text = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
       const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+)`, "m")) || [0, 0])[1]);
       if (kb("Pss") > 1024) by.push([name(p), kb("Pss") / 1024, p]);
       own += (kb("Private_Clean") + kb("Private_Dirty")) / 1024;
+      dirty += kb("Private_Dirty") / 1024;
     } catch {}
   }
   by.sort((a, b) => b[1] - a[1]);
-  return { total: by.reduce((a, [, v]) => a + v, 0), by, own };
+  return { total: by.reduce((a, [, v]) => a + v, 0), by, own, dirty };
 }
 
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];

@@ -40,6 +40,9 @@ void pulse_loop(std::chrono::milliseconds every);
 void mascot_check();
 
 inline constexpr const char* pulse_script = "window.irtaPulse?.()";
-inline constexpr const char* reload_check = "if(!document.querySelector('#pet'))location.reload()";
+// A page still being parsed has no star yet: it is judged once its document is there.
+inline constexpr const char* reload_check =
+    "(()=>{const c=()=>{if(!document.querySelector('#pet'))location.reload()};"
+    "document.readyState==='loading'?addEventListener('DOMContentLoaded',c,{once:true}):c()})()";
 
 }  // namespace app

@@ -59,6 +59,33 @@ void set_program(Tool tool, Program p) {
     table()[tool] = std::move(p);
 }
 
+static std::vector<std::string>& host_names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void host_only(std::string name) {
+    std::lock_guard lock(table_lock);
+    host_names().push_back(std::move(name) + "=");
+}
+
+// The environment a tool's child gets: the host's own, less its engine settings for the user's
+// programs. The strings stay owned by `environ`.
+static std::vector<char*> child_environment(Tool tool) {
+    std::vector<char*> env;
+    const bool users = tool == Tool::open || tool == Tool::launch;
+    std::lock_guard lock(table_lock);
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        bool drop = false;
+        for (const auto& n : host_names())
+            if (users && entry.starts_with(n)) drop = true;
+        if (!drop) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
 namespace {
 
 enum class Stream { inherit, null, pipe };
@@ -163,7 +190,8 @@ std::optional<Child> spawn(Tool tool, const std::vector<std::string>& args, Stre
     }
     posix_spawnattr_setflags(&a.attr, flags);
 
-    if (posix_spawn(&c.pid, p.path.c_str(), &a.fa, &a.attr, argv.data(), environ) != 0) {
+    std::vector<char*> env = child_environment(tool);
+    if (posix_spawn(&c.pid, p.path.c_str(), &a.fa, &a.attr, argv.data(), env.data()) != 0) {
         close_all(c);
         return std::nullopt;
     }

@@ -25,6 +25,10 @@ struct Program {
 Program program(Tool tool);
 void set_program(Tool tool, Program program);
 
+// A variable the host set in its own environment for the web engine it runs (not the user's
+// setting): the user's programs (`open`, `launch`) start without it, the host's helpers with it.
+void host_only(std::string name);
+
 struct Output {
     int status = -1;  // raw wait status
     std::string out;

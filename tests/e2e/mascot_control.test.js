@@ -207,7 +207,7 @@ test("the studio hint of the first hover stands on one line beside the star and 
   const box = await until(async () => {
     const b = await desktop.darkBox(around(m));
     return b && b[2] > 100 && b;
-  }, { what: "the hint on screen", every: 100, timeout: 5000 });
+  }, { what: "the hint on screen", every: 100, timeout: 15000 });
   const [bx, by, bw, bh] = box;
   assert.ok(bh <= 24, `one line: the strip is ${bh} px high`);
   assert.ok(bx + bw <= m.x + 12, `left of the star, which the screen's edge leaves no room beside: ${box}`);

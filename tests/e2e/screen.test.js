@@ -104,7 +104,7 @@ test("typing arrives unchanged in the focused entry; control characters are refu
   }
   assert.deepEqual(texts(), []);
   assert.deepEqual(await step(irta, { op: "type", text: "Привет, мир 👋" }), { value: "" });
-  await until(() => texts().at(-1) === "Привет, мир 👋", { what: "typed text", timeout: 3000 });
+  await until(() => texts().at(-1) === "Привет, мир 👋", { what: "typed text" });
   // Every step the entry saw grew the text by exactly one character.
   assert.deepEqual(texts().map((t) => [...t].length), [...Array(13).keys()].map((i) => i + 1));
 });

@@ -149,6 +149,33 @@ TEST(Runner, CapturedRunKeepsBothStreamsApartAndReadsInputFromTheNullDevice) {
     EXPECT_EQ(WEXITSTATUS(out->status), 4);
 }
 
+TEST(Runner, TheHostsEngineSettingsStayOutOfTheUsersProgramsOnly) {
+    scratch::Folder dir;
+    std::string env = scratch::standin(dir, "env", "echo \"${IRTA_T_ENGINE-unset} ${IRTA_T_ENGINE_X-unset} ${IRTA_T_USER-unset}\"");
+    setenv("IRTA_T_ENGINE", "2", 1);
+    setenv("IRTA_T_ENGINE_X", "longer", 1);  // shares the name's start
+    setenv("IRTA_T_USER", "kept", 1);
+    runner::host_only("IRTA_T_ENGINE");
+    struct {
+        Tool tool;
+        const char* seen;
+    } cases[] = {
+        {Tool::open, "unset longer kept\n"},
+        {Tool::launch, "unset longer kept\n"},
+        {Tool::curl, "2 longer kept\n"},
+        {Tool::ui, "2 longer kept\n"},
+    };
+    for (const auto& c : cases) {
+        scratch::Swap swap(c.tool, env);
+        auto out = runner::captured(c.tool, {});
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->out, c.seen) << static_cast<int>(c.tool);
+    }
+    unsetenv("IRTA_T_ENGINE");
+    unsetenv("IRTA_T_ENGINE_X");
+    unsetenv("IRTA_T_USER");
+}
+
 TEST(Runner, StatusRunGivesTheRawWaitStatus) {
     scratch::Folder dir;
     scratch::Swap swap(Tool::curl, scratch::standin(dir, "st", "exit 0"));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lib/app.hpp"
+#include "lib/runner.hpp"
 
 // Mesa renders in software when asked to or when the machine has no GPU render node.
 static bool software_gl() {
@@ -18,16 +19,24 @@ static bool software_gl() {
     return none;
 }
 
+// A setting for the web engine this process runs. The user's own value wins; one the host made
+// itself is not passed on to the programs it starts for the user.
+static void engine_setting(const char* name, const char* value) {
+    if (std::getenv(name)) return;
+    setenv(name, value, 1);
+    runner::host_only(name);
+}
+
 int main(int argc, char** argv) {
     // Synthetic input and capture talk to X from worker threads on their own connections.
     XInitThreads();
     // Mesa's software rasteriser hands every frame to a thread per core; for small windows that
-    // mostly rest, the hand-offs cost more than they save. A GPU driver ignores it; the user's
-    // own setting wins.
-    setenv("LP_NUM_THREADS", "2", 0);
-    // Without a GPU, WebKit's GPU painting goes through that same software rasteriser, which keeps
-    // every cached texture in the web process's own memory: each studio opened left tens of MiB
-    // behind in the process the mascot shares. Skia paints on the CPU then; the user's own setting wins.
-    if (software_gl()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+    // mostly rest, the hand-offs cost more than they save. A GPU driver ignores it.
+    engine_setting("LP_NUM_THREADS", "2");
+    // Without a GPU, WebKit's GPU painting goes through that same software rasteriser: it compiles
+    // a shader for every kind of drawing before the star's first frame (a second later than on the
+    // CPU), and keeps every cached texture in the web process's own memory (each studio opened left
+    // tens of MiB behind in the process the mascot shares). Composited layers still go through GL.
+    if (software_gl()) engine_setting("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
     return app::run(argc, argv);
 }

@@ -24,6 +24,7 @@ struct Window {
     // Scripts handed over while a load is under way wait for its new document, in order.
     unsigned size_checks = 0;  // size requests made, so only the newest one is checked again
     bool loaded = false;
+    std::string deferred;    // the page's address while its load waits for the star's first frame
     waiting::Queue waiting;
 };
 

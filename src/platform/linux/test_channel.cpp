@@ -20,6 +20,7 @@
 #include "lib/commands.hpp"
 #include "lib/guard.hpp"
 #include "platform/linux/registry.hpp"
+#include "platform/linux/webview.hpp"
 
 namespace inspect {
 
@@ -122,7 +123,7 @@ static void serve(const json& request, std::promise<json>& out) {
         return;
     }
     if (op == "navigate") {
-        webkit_web_view_load_uri(w->view, text_of(request, "uri").c_str());
+        webview::load(w->label, text_of(request, "uri"));
         return out.set_value({{"ok", true}});
     }
     if (op == "show") {

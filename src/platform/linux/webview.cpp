@@ -270,6 +270,49 @@ static void loaded(registry::Window* w) {
     for (const auto& script : w->waiting.take()) run(w, script);
 }
 
+// The star comes first: the other pages (the quick panel, the chat window with a web process of
+// its own) load once the mascot's page has drawn its first frame, so their process start-up, GL
+// and page scripts do not compete with it. A window shown before that loads at once.
+static bool star_drawn = false;
+static constexpr unsigned star_wait_ms = 5000;  // a mascot that never draws holds nobody up longer
+
+static void load_deferred(registry::Window* w) {
+    if (w->deferred.empty()) return;
+    std::string address = std::exchange(w->deferred, {});
+    webkit_web_view_load_uri(w->view, address.c_str());
+}
+
+void load(const std::string& label, const std::string& address) {
+    registry::Window* w = registry::find(label);
+    if (!w) return;
+    w->deferred.clear();
+    webkit_web_view_load_uri(w->view, address.c_str());
+}
+
+static void release_pages() {
+    if (std::exchange(star_drawn, true)) return;
+    for (registry::Window* w : registry::all()) load_deferred(w);
+}
+
+static void on_star_frame(GObject* view, GAsyncResult* result, gpointer) {
+    g_autoptr(JSCValue) done = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    guard::run(release_pages);
+}
+
+// Answers after the second animation frame from now: the first one has then been drawn.
+static void await_star_frame(registry::Window* w) {
+    static constexpr const char* two_frames =
+        "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))";
+    webkit_web_view_call_async_javascript_function(w->view, two_frames, -1, nullptr, "irta-start", nullptr, nullptr,
+                                                   on_star_frame, nullptr);
+}
+
+static void on_show(GtkWidget*, gpointer data) {
+    guard::run([&] {
+        if (registry::Window* w = registry::find(static_cast<const char*>(data))) load_deferred(w);
+    });
+}
+
 // Scripts wait from the start of a load until its new document is there (committed); a load
 // that fails before that ends too, and the old document takes them.
 static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -279,6 +322,7 @@ static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_STARTED) w->loaded = false;
         if (event == WEBKIT_LOAD_COMMITTED) w->gone.clear();
         if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) loaded(w);
+        if (event == WEBKIT_LOAD_FINISHED && w->label == "mascot" && !star_drawn) await_star_frame(w);
     });
 }
 
@@ -341,6 +385,11 @@ bool create_window(const std::string& label) {
     g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
                                                                  "enable-back-forward-navigation-gestures", FALSE, nullptr);
     set_throttling(settings, entry->throttled);
+    // An opaque page in a web process of its own covers its whole window with each paint, so it
+    // looks the same painted without compositing, and its process keeps no layers in GL memory.
+    // Transparent views keep compositing: painted without it they keep old frames under new ones.
+    if (entry->own_process && !entry->transparent)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GObject* view;
     if (entry->own_process || !mascot)
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -392,9 +441,18 @@ bool create_window(const std::string& label) {
     w.effect = entry->material;
     w.radius = entry->radius;
 
+    g_signal_connect(win, "show", G_CALLBACK(on_show), (gpointer)key);
+
     registry::Window* added = registry::add(std::move(w));
     std::string address = std::string(config::local_origin) + "/" + std::string(entry->page);
-    webkit_web_view_load_uri(added->view, address.c_str());
+    if (label == "mascot") {
+        shell::after(star_wait_ms, release_pages);
+        webkit_web_view_load_uri(added->view, address.c_str());
+    } else if (!star_drawn) {
+        added->deferred = address;
+    } else {
+        webkit_web_view_load_uri(added->view, address.c_str());
+    }
     if (entry->visible_at_creation) {
         gtk_window_set_position(added->window, GTK_WIN_POS_CENTER);
         gtk_widget_show_all(win);

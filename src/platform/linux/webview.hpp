@@ -9,6 +9,8 @@ namespace webview {
 void start();
 // Creates a window of the window table with its view, page scripts and handlers.
 bool create_window(const std::string& label);
+// Loads an address in a window's view; a page load still waiting for the star is dropped.
+void load(const std::string& label, const std::string& address);
 // Evaluates a script in a window's page, or, while a load is under way, keeps it for the new
 // document (the old one is about to go). The description when it cannot be delivered.
 std::optional<std::string> evaluate(const std::string& label, std::string script);
