@@ -6,6 +6,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <chrono>
 #include <future>
 #include <map>
@@ -181,6 +182,32 @@ void bring_to_front(std::string_view label) {
     });
 }
 
+// The window manager's reply to an earlier size may come after a newer request, and GTK then
+// keeps that earlier size; on a loaded machine the reply can take seconds. The newest request is
+// checked again a few times over the next seconds and asked once more while it does not hold.
+static void check_size(const std::string& label, double width, double height, unsigned check, int round) {
+    static constexpr std::array<unsigned, 3> delays = {250, 750, 2000};
+    if (round >= int(delays.size())) return;
+    after(delays[round], [label, width, height, check, round] {
+        auto* w = registry::find(label);
+        if (!w || w->size_checks != check) return;
+        // GTK and GDK may both believe the request holds: the X server's answer is what shows.
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+        if (gw && GDK_IS_X11_WINDOW(gw)) {
+            Window root;
+            int x, y;
+            unsigned now_w = 0, now_h = 0, border, depth;
+            const int s = gdk_window_get_scale_factor(gw);
+            if (XGetGeometry(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), &root, &x, &y, &now_w, &now_h, &border, &depth) &&
+                (int(now_w) != int(width) * s || int(now_h) != int(height) * s)) {
+                gtk_window_resize(w->window, int(width), int(height));
+                gdk_window_resize(gw, int(width), int(height));
+            }
+        }
+        check_size(label, width, height, check, round + 1);
+    });
+}
+
 void set_size(std::string_view label, double width, double height) {
     command([l = std::string(label), width, height] {
         auto* w = registry::find(l);
@@ -188,16 +215,7 @@ void set_size(std::string_view label, double width, double height) {
         // A window the user may not resize takes its size from its view's request.
         if (!gtk_window_get_resizable(w->window)) gtk_widget_set_size_request(GTK_WIDGET(w->view), int(width), int(height));
         gtk_window_resize(w->window, int(width), int(height));
-        // The window manager's reply to an earlier size may come after this request, and GTK then
-        // keeps that earlier size: the newest request is checked once more a moment later.
-        const unsigned check = ++w->size_checks;
-        after(250, [l, width, height, check] {
-            auto* w = registry::find(l);
-            if (!w || w->size_checks != check) return;
-            int now_w = 0, now_h = 0;
-            gtk_window_get_size(w->window, &now_w, &now_h);
-            if (now_w != int(width) || now_h != int(height)) gtk_window_resize(w->window, int(width), int(height));
-        });
+        check_size(l, width, height, ++w->size_checks, 0);
     });
 }
 
