@@ -1027,7 +1027,8 @@
       // After the renderer, which decides whether the drawing shows at all.
       const hidden = this.starHidden();
       this.veil(hidden);
-      this.place(p, low, forced, hidden);
+      const inside = !hidden && this.faceInside();
+      this.place(p, low, forced, hidden, inside);
       if (hidden) return;
       const flex = low ? 0 : Math.round((0.58 * this.bendLag + 3 * this.vel.s) * 2) / 2;
       if (flex !== this.flex && dom.segments) {
@@ -1037,7 +1038,6 @@
       const colour = (dom.eyeColour && (dom.eyeColour.style.fill || dom.eyeColour.getAttribute("fill"))) || "#fff";
       this.set(dom.face, "fill", colour);
       for (const el of [...dom.brows, dom.mouth]) this.set(el, "stroke", colour);
-      const inside = this.faceInside();
       if (!forced && !this.reshaped(p, inside)) return;
       this.faceShown = { ...p };
       this.set(dom.face, "transform", `${inside ? `translate(${num(p.gx)} ${num(p.gy)}) ` : ""}rotate(6 174 158)`);
@@ -1097,7 +1097,7 @@
     }
 
     // The star's pose as transforms of the layers, in their CSS pixels about the star's centre.
-    place(p, low, forced, hidden) {
+    place(p, low, forced, hidden, inside) {
       const dom = this.dom;
       if (!dom.front) return;
       const grid = forced || !this.grid ? this.layout() : this.grid;
@@ -1110,7 +1110,6 @@
       if (dom.shade) this.restyle(dom.shade, "shadeBody", body);
       if (hidden) return;
       this.restyle(dom.svg, "body", body);
-      const inside = this.faceInside();
       this.restyle(dom.front, "faceBody", inside ? body : `${body} translate(${num(k * p.gx)}px,${num(k * p.gy)}px)`);
       // The ground shadow narrows as the star rises and fades with height.
       this.restyle(dom.ground, "groundBody", `scale(${(Math.max(22, 76 + p.y) / 76).toFixed(3)},1)`);

@@ -78,8 +78,8 @@ static std::vector<char*> child_environment(Tool tool) {
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
         bool drop = false;
-        for (const auto& n : host_names())
-            if (users && entry.starts_with(n)) drop = true;
+        if (users)
+            for (const auto& n : host_names()) drop = drop || entry.starts_with(n);
         if (!drop) env.push_back(*e);
     }
     env.push_back(nullptr);
