@@ -1,5 +1,6 @@
+// Provides: irtaMotion. Uses: armed, keys, last, lookData, paused, shadows.
 // Mascot motion: mood poses on springs, blinks, gaze and drag inertia, a drawn face, and a frame rate that drops at rest.
-(function (root) {
+(() => {
   "use strict";
 
   const CHANNELS = ["x", "y", "r", "s", "gx", "gy", "open", "wink", "bend", "mouth", "curve", "gap",
@@ -10,7 +11,7 @@
   const WAKERS = new Set(["happy", "love", "content", "curious"]);
   const DEMOS = new Set(["idle", "happy", "excited", "dizzy", "sleep", "wake", "curious", "thinking", "offended", "love",
     "content", "shy", "scared", "surprised", "bored", "confused", "bonk", "talk", "listen", "proud"]);
-  const HABITS = "motionHours60";
+  const HABITS = keys.motionHours;
   const SVG = "http://www.w3.org/2000/svg";
 
   const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
@@ -526,7 +527,7 @@
       storage: () => win.localStorage,
       hidden: () => doc.hidden,
       lowMotion: () => !!(media && media.matches) || !!(doc.body && doc.body.classList.contains("quiet")),
-      // The mascot page keeps these as top-level variables of its scripts, not as window properties.
+      // The mascot page's state, read-only properties pet.js publishes; a page without pet.js reads resting values.
       page: {
         paused: () => (typeof paused !== "undefined" ? !!paused : false),
         look: () => (typeof lookData !== "undefined" ? lookData : null),
@@ -539,7 +540,7 @@
 
   class IrtaMotionEngine {
     constructor(env) {
-      this.env = env || pageEnv(root);
+      this.env = env || pageEnv(window);
       const spring = { pose: restPose(), vel: zeroPose(), lag: 0, lagVel: 0 };
       this.spring = spring;
       this.pose = spring.pose;
@@ -901,7 +902,7 @@
         else if (media.addListener) media.addListener(again);
       }
       win.addEventListener("storage", (e) => {
-        if (e.key === "look7") again();
+        if (e.key === keys.look) again();
       });
       // Moods the page enters on its own paths still reach the engine.
       if (doc.body && win.MutationObserver) {
@@ -1195,7 +1196,6 @@
     module.exports = { IrtaMotionEngine, targetPose, integrate, parsePath, flexPath, restPose, CHANNELS };
   }
   else {
-    root.IrtaMotionEngine = IrtaMotionEngine;
-    root.irtaMotion = new IrtaMotionEngine();
+    window.irtaMotion = new IrtaMotionEngine();
   }
-})(typeof window !== "undefined" ? window : globalThis);
+})();
