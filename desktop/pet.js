@@ -71,7 +71,7 @@
     const read = (key) => {
       try { return localStorage.getItem(key); } catch { return null; }
     };
-    // Moods, pauses and drags go through the globals so the motion engine's wrappers see them.
+    // Moods, pauses and drags go through window's properties so the motion engine's wrappers see them.
     const enter = (name) => window.mood(name);
     const own = (table, key) => (Object.hasOwn(table, key) ? table[key] : undefined);
     const state = () => body.dataset.state;

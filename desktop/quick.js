@@ -1,8 +1,12 @@
 // Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
 // The quick panel's questions: asking, the thread, the model picker, the greeting, the account
-// check, the hand-over to the chat window, clearing and copying, and the selected text.
+// check, the hand-over to the chat window, clearing and copying, the selected text, and the tools
+// behind the extra buttons. One scope in sections, each a scope of its own.
 (() => {
   "use strict";
+
+  // ==== Shared by the sections: the conversation's state, the answer area, the account check, the
+  // model choice and the pick-one menu ===========================================================
 
   // A request or an action runs: handlers return at once and the field is read-only. Other files
   // read it and change it only through `hold`.

@@ -445,7 +445,7 @@
     let yaw = 0, pitch = 0, zoom = 1, mode = "orbit";
     let pending = 0, drawn = "", pressAt = -Infinity, drag = null, usable = true;
 
-    // The look and accessory list being edited (the studio page's globals), else the stored ones.
+    // The look and accessory list being edited (the studio page's `v` and `items`), else the stored ones.
     const currentLook = () => {
       try { if (validLook(window.v)) return window.v; } catch {}
       return loadLook();
@@ -591,7 +591,7 @@
     setMode(usable ? "orbit" : "exact");
   }
 
-  // Mesh files call this global.
+  // Mesh files call this one (tools/mesh.js writes them at build time).
   window.registerMesh = registerMesh;
   liveMode();
   studioMode();

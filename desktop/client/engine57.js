@@ -1,6 +1,6 @@
 // Provides: intent57, lookupAnswer57. Uses: —.
 // Intent routing shared by the quick panel and the chat client, and the web lookup's answer text.
-// Classic script: the globals below are what both pages call; node loads the same file for tests.
+// Classic script: what it publishes is what both pages call; node loads the same file for tests.
 
 (() => {
   "use strict";
