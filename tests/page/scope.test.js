@@ -1,8 +1,10 @@
 // What each page file provides and uses. The pages' classic scripts share one global scope; each
 // file is one scope headed by `// Provides: a, b. Uses: x, y.` and publishes exactly its Provides
 // on `window`. For each page under desktop/ and desktop/client/ this walks the scripts in order
-// and fails when a file uses a name its header does not list, lists a name no file of the page
-// (nor the host) provides, publishes a name it does not declare, or provides one nobody uses.
+// and fails when a file uses a name its header does not list, uses one no earlier file (nor the
+// host) provides, publishes a name it does not declare, or provides one nobody uses. A later file
+// of the page may serve a name only where it is read inside functions, never while loading: the
+// pages call across files once every script has run.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
