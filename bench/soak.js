@@ -91,9 +91,8 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
       if (n % every === Math.floor(every / 2)) {
         if (does("drags")) {
           const w = await irta.inspect.window("mascot");
-          await mascot("dragged = false; return 1");
           await desktop.xdotool("mousemove", String(w.x + 52), String(w.y + 52));
-          await desktop.xdotool("mousedown", "1");
+          await desktop.xdotool("mousedown", "1");  // a press clears the page's `dragged`
           // Every other drag goes back, so the star stays on the screen however long the soak runs.
           const way = Math.floor(n / every) % 2 ? 1 : -1;
           for (let i = 1; i <= 6; i++) await desktop.xdotool("mousemove", String(w.x + 52 + way * 15 * i), String(w.y + 52 + way * 8 * i));

@@ -1,5 +1,5 @@
+// Provides: riskAnswer, chatsToContinue, decodeText, addressTokens, drawTools, closeTools, attachDocument, setupTools, menuOn. Uses: account, api, approval14, busy, byId, computerTools, errorText, field, fitField, grow, hold, irtaPeek, isCompact, mood, result, row, widgetSettings.
 // Tools of the quick panel: the rules behind them (plain functions node can load) and the tools menu.
-
 (() => {
   "use strict";
 
@@ -155,11 +155,12 @@
     const list = (v) => (Array.isArray(v) ? v : []);
     for (const chat of [...list(local), ...list(cloud)]) {
       const first = list(chat)[0];
-      if (!Array.isArray(first) || first[5]) continue;
-      const rows = chat.filter((r) => Array.isArray(r) && typeof r[0] === "string" && typeof r[1] === "string" && !r[4]
-        && !(Array.isArray(r[3]) && r[3].length) && !String(r[2] ?? "").includes("⚡"));
+      if (!Array.isArray(first) || first[row.project]) continue;
+      const rows = chat.filter((r) => Array.isArray(r) && typeof r[row.question] === "string" && typeof r[row.answer] === "string"
+        && !r[row.flag] && !(Array.isArray(r[row.files]) && r[row.files].length) && !String(r[row.author] ?? "").includes("⚡"));
       if (!rows.length) continue;
-      const key = typeof first[6] === "string" && first[6] ? `id ${first[6]}` : `qa ${JSON.stringify([first[0], first[1]])}`;
+      const id = first[row.id];
+      const key = typeof id === "string" && id ? `id ${id}` : `qa ${JSON.stringify([first[row.question], first[row.answer]])}`;
       if (seen.has(key)) continue;
       seen.add(key);
       out.push(rows);
@@ -167,255 +168,257 @@
     return out;
   }
 
-  const rules = { riskSignals, riskAnswer, textFileRefusal, textRefusal, withTextFile, chatsToContinue, TEXT_FILE };
-  Object.assign(globalThis, rules);
-  if (typeof module === "object" && module && module.exports) module.exports = { ...rules, addressTokens, SHORTENERS };
-})();
 
-// ---- The tools menu behind "+" --------------------------------------------------------------------
-// Every drawing of the menu takes a new run number; work started under an older number finds the
-// menu changed and draws nothing.
+  // ---- The tools menu behind "+" --------------------------------------------------------------------
+  // Every drawing of the menu takes a new run number; work started under an older number finds the
+  // menu changed and draws nothing.
 
-let toolsRun = 0;
+  let menuOn = false;  // the tools menu is open; other files read it, openTools and closeTools change it
+  let toolsRun = 0;
 
-// True while the menu still shows what was drawn under `run`.
-function toolsOpen(run) {
-  return menuOn && run === toolsRun;
-}
-
-function toolEntry(entry) {
-  const b = document.createElement("button");
-  b.type = "button";
-  b.className = "tool";
-  const name = document.createElement("span");
-  name.className = "name";
-  name.textContent = entry.label;
-  b.append(name);
-  if (entry.about) {
-    const about = document.createElement("span");
-    about.className = "about";
-    about.textContent = entry.about;
-    b.append(about);
+  // True while the menu still shows what was drawn under `run`.
+  function toolsOpen(run) {
+    return menuOn && run === toolsRun;
   }
-  if (entry.checked !== undefined) {
-    b.setAttribute("role", "menuitemcheckbox");
-    b.setAttribute("aria-checked", String(entry.checked));
-    b.classList.add("switch");
-  } else {
-    b.setAttribute("role", "menuitem");
-  }
-  b.addEventListener("click", () => entry.run(b));
-  return b;
-}
 
-// Draws one page of the menu: a title, "Назад" on sub-pages, then the entries. An entry is
-// {label, about, run} (a button), {label, action, run} (a line with a button of its own),
-// {label, checked, run} (a switch), or {label} (a line of text). Returns the run number.
-function drawTools(title, entries, { sub = true } = {}) {
-  toolsRun += 1;
-  const box = byId("toolbox");
-  box.replaceChildren();
-  const heading = document.createElement("h2");
-  heading.textContent = title;
-  box.append(heading);
-  const list = sub ? [{ label: "Назад", run: showTools, back: true }, ...entries] : entries;
-  for (const entry of list) {
-    if (entry.action) {
-      const row = document.createElement("div");
-      row.className = "fact";
-      const text = document.createElement("span");
-      text.textContent = entry.label;
-      const b = document.createElement("button");
-      b.type = "button";
-      b.textContent = entry.action;
-      b.addEventListener("click", () => entry.run(b));
-      row.append(text, b);
-      box.append(row);
-    } else if (entry.run) {
-      const b = toolEntry(entry);
-      if (entry.back) b.classList.add("back");
-      box.append(b);
+  function toolEntry(entry) {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.className = "tool";
+    const name = document.createElement("span");
+    name.className = "name";
+    name.textContent = entry.label;
+    b.append(name);
+    if (entry.about) {
+      const about = document.createElement("span");
+      about.className = "about";
+      about.textContent = entry.about;
+      b.append(about);
+    }
+    if (entry.checked !== undefined) {
+      b.setAttribute("role", "menuitemcheckbox");
+      b.setAttribute("aria-checked", String(entry.checked));
+      b.classList.add("switch");
     } else {
-      const p = document.createElement("p");
-      p.className = "line";
-      p.textContent = entry.label;
-      box.append(p);
+      b.setAttribute("role", "menuitem");
+    }
+    b.addEventListener("click", () => entry.run(b));
+    return b;
+  }
+
+  // Draws one page of the menu: a title, "Назад" on sub-pages, then the entries. An entry is
+  // {label, about, run} (a button), {label, action, run} (a line with a button of its own),
+  // {label, checked, run} (a switch), or {label} (a line of text). Returns the run number.
+  function drawTools(title, entries, { sub = true } = {}) {
+    toolsRun += 1;
+    const box = byId("toolbox");
+    box.replaceChildren();
+    const heading = document.createElement("h2");
+    heading.textContent = title;
+    box.append(heading);
+    const list = sub ? [{ label: "Назад", run: showTools, back: true }, ...entries] : entries;
+    for (const entry of list) {
+      if (entry.action) {
+        const fact = document.createElement("div");
+        fact.className = "fact";
+        const text = document.createElement("span");
+        text.textContent = entry.label;
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = entry.action;
+        b.addEventListener("click", () => entry.run(b));
+        fact.append(text, b);
+        box.append(fact);
+      } else if (entry.run) {
+        const b = toolEntry(entry);
+        if (entry.back) b.classList.add("back");
+        box.append(b);
+      } else {
+        const p = document.createElement("p");
+        p.className = "line";
+        p.textContent = entry.label;
+        box.append(p);
+      }
+    }
+    box.querySelector("button")?.focus();
+    return toolsRun;
+  }
+
+  // A short note at the end of the open menu, replacing the one before.
+  function toolsNote(text) {
+    const box = byId("toolbox");
+    box.querySelector(".note")?.remove();
+    const p = document.createElement("p");
+    p.className = "note";
+    p.setAttribute("role", "status");
+    p.textContent = text;
+    box.append(p);
+  }
+
+  // A failure goes where the user looks: the open menu, else the answer area.
+  function toolsFailure(text) {
+    if (menuOn) toolsNote(text);
+    else result(text, { plain: true });
+  }
+
+  const pressAfterGrow = (id) => () => {
+    grow();
+    byId(id).click();
+  };
+
+  const MORE_ACTIONS = [["skills", "Навыки"], ["jobs", "Задачи"], ["resume", "Продолжить чат"], ["translate", "Перевести"],
+    ["edit", "Исправить"], ["rewrite", "Переписать"], ["guard", "Проверить риски"]];
+
+  function showTools() {
+    return drawTools("Инструменты", [
+      { label: "Прикрепить файл", run: () => byId("documentInput").click() },
+      { label: "Прикрепить изображение", run: () => byId("pic").click() },
+      { label: "Память Ирты", run: memoryTools },
+      { label: "Снимок экрана", run: pressAfterGrow("screen") },
+      { label: "Управление компьютером", run: () => (typeof computerTools === "function" ? computerTools() : drawTools("Управление компьютером", [])) },
+      { label: "Настройки виджета", run: () => widgetSettings() },
+      { label: "Ещё действия", run: () => drawTools("Ещё действия", MORE_ACTIONS.map(([id, label]) => ({ label, run: pressAfterGrow(id) }))) },
+    ], { sub: false });
+  }
+
+  function openTools() {
+    menuOn = true;
+    document.body.classList.add("popping");
+    byId("miniMore").setAttribute("aria-expanded", "true");
+    mood("menu");
+    showTools();
+  }
+
+  // Closing returns the panel to its size before, unless the caller resizes it itself.
+  function closeTools(keepSize = false) {
+    menuOn = false;
+    toolsRun += 1;
+    document.body.classList.remove("popping");
+    byId("miniMore").setAttribute("aria-expanded", "false");
+    byId("toolbox").replaceChildren();
+    if (!keepSize) mood(isCompact() ? "fold" : "grow");
+  }
+
+  function toggleTools() {
+    if (menuOn) {
+      closeTools();
+      field.focus();
+    } else {
+      openTools();
     }
   }
-  box.querySelector("button")?.focus();
-  return toolsRun;
-}
 
-// A short note at the end of the open menu, replacing the one before.
-function toolsNote(text) {
-  const box = byId("toolbox");
-  box.querySelector(".note")?.remove();
-  const p = document.createElement("p");
-  p.className = "note";
-  p.setAttribute("role", "status");
-  p.textContent = text;
-  box.append(p);
-}
+  // ---- Memory ---------------------------------------------------------------------------------------
 
-// A failure goes where the user looks: the open menu, else the answer area.
-function toolsFailure(text) {
-  if (menuOn) toolsNote(text);
-  else result(text, { plain: true });
-}
+  const MEMORY_TEXT = {
+    loading: "Загружаю память…",
+    title: "Память Ирты · ",
+    remember: "Запомнить текст из поля",
+    emptyField: "Сначала введи факт в строке ниже",
+    forget: "Забыть",
+    forgetAsk: "Забыть запись?",
+  };
 
-const pressAfterGrow = (id) => () => {
-  grow();
-  byId(id).click();
-};
+  async function memoryTools() {
+    const run = drawTools("Память Ирты", []);
+    toolsNote(MEMORY_TEXT.loading);
+    try {
+      await account();
+      const reply = await api("memory", { action: "list" });
+      if (!toolsOpen(run)) return;
+      const items = (Array.isArray(reply?.items) ? reply.items : [])
+        .filter((item) => item && typeof item.text === "string" && (typeof item.id === "string" || typeof item.id === "number"));
+      drawTools(MEMORY_TEXT.title + items.length, [
+        { label: MEMORY_TEXT.remember, run: () => {
+          if (!field.value.trim()) return toolsNote(MEMORY_TEXT.emptyField);
+          grow();
+          byId("remember").click();
+        } },
+        ...items.map((item) => ({ label: item.text, action: MEMORY_TEXT.forget, run: () => forgetFact(item.id) })),
+      ]);
+    } catch (e) {
+      if (toolsOpen(run)) toolsNote(errorText(e));
+    }
+  }
 
-const MORE_ACTIONS = [["skills", "Навыки"], ["jobs", "Задачи"], ["resume", "Продолжить чат"], ["translate", "Перевести"],
-  ["edit", "Исправить"], ["rewrite", "Переписать"], ["guard", "Проверить риски"]];
+  async function forgetFact(id) {
+    if (busy) return;
+    const run = toolsRun;
+    if ((await approval14(MEMORY_TEXT.forgetAsk, MEMORY_TEXT.forget)) !== "yes" || busy) return;
+    await hold(async () => {
+      try {
+        await api("memory", { action: "remove", id });
+        if (toolsOpen(run)) memoryTools();
+      } catch (e) {
+        if (toolsOpen(run)) toolsNote(errorText(e));
+      }
+    }, { readOnly: false });
+  }
 
-function showTools() {
-  return drawTools("Инструменты", [
-    { label: "Прикрепить файл", run: () => byId("documentInput").click() },
-    { label: "Прикрепить изображение", run: () => byId("pic").click() },
-    { label: "Память Ирты", run: memoryTools },
-    { label: "Снимок экрана", run: pressAfterGrow("screen") },
-    { label: "Управление компьютером", run: () => (typeof computerTools === "function" ? computerTools() : drawTools("Управление компьютером", [])) },
-    { label: "Настройки виджета", run: () => widgetSettings() },
-    { label: "Ещё действия", run: () => drawTools("Ещё действия", MORE_ACTIONS.map(([id, label]) => ({ label, run: pressAfterGrow(id) }))) },
-  ], { sub: false });
-}
+  // ---- Text-file attachment -------------------------------------------------------------------------
 
-function openTools() {
-  menuOn = true;
-  document.body.classList.add("popping");
-  byId("miniMore").setAttribute("aria-expanded", "true");
-  mood("menu");
-  showTools();
-}
+  // UTF-8 first; a file that is not UTF-8 is read as Windows Cyrillic, the other common encoding here.
+  function decodeText(bytes) {
+    try {
+      return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    } catch {
+      return new TextDecoder("windows-1251").decode(bytes);
+    }
+  }
 
-// Closing returns the panel to its size before, unless the caller resizes it itself.
-function closeTools(keepSize = false) {
-  menuOn = false;
-  toolsRun += 1;
-  document.body.classList.remove("popping");
-  byId("miniMore").setAttribute("aria-expanded", "false");
-  byId("toolbox").replaceChildren();
-  if (!keepSize) mood(isCompact() ? "fold" : "grow");
-}
-
-function toggleTools() {
-  if (menuOn) {
-    closeTools();
+  // A chosen, dropped or received file (a Blob with a name) goes into the field as text.
+  async function attachDocument(file) {
+    if (busy || !file) return;
+    const name = String(file.name ?? "").replace(/[\u0000-\u001f\u007f\u2028\u2029]+/gu, " ").trim();
+    const refusal = textFileRefusal(name, file.size);
+    if (refusal) return toolsFailure(refusal);
+    let text;
+    try {
+      // never more than the limit and one byte, whatever the size said
+      const bytes = new Uint8Array(await file.slice(0, TEXT_FILE.bytes + 1).arrayBuffer());
+      if (bytes.length > TEXT_FILE.bytes) return toolsFailure(TEXT_FILE.pick);
+      text = decodeText(bytes);
+    } catch {
+      return toolsFailure(TEXT_FILE.empty);
+    }
+    const problem = textRefusal(text, name, field.value.length);
+    if (problem) return toolsFailure(problem);
+    if (field.value && (await approval14("Добавить текст файла к черновику?", "Добавить")) !== "yes") return;
+    if (busy) return;
+    // checked again: the field may have changed while the question was open
+    const late = textRefusal(text, name, field.value.length);
+    if (late) return toolsFailure(late);
+    field.value = withTextFile(field.value, name, text);
+    fitField();
+    result("Текст файла добавлен к вопросу. Проверь его перед отправкой.", { plain: true });
     field.focus();
-  } else {
-    openTools();
   }
-}
 
-// ---- Memory ---------------------------------------------------------------------------------------
-
-const MEMORY_TEXT = {
-  loading: "Загружаю память…",
-  title: "Память Ирты · ",
-  remember: "Запомнить текст из поля",
-  emptyField: "Сначала введи факт в строке ниже",
-  forget: "Забыть",
-  forgetAsk: "Забыть запись?",
-};
-
-async function memoryTools() {
-  const run = drawTools("Память Ирты", []);
-  toolsNote(MEMORY_TEXT.loading);
-  try {
-    await account();
-    const reply = await api("memory", { action: "list" });
-    if (!toolsOpen(run)) return;
-    const items = (Array.isArray(reply?.items) ? reply.items : [])
-      .filter((item) => item && typeof item.text === "string" && (typeof item.id === "string" || typeof item.id === "number"));
-    drawTools(MEMORY_TEXT.title + items.length, [
-      { label: MEMORY_TEXT.remember, run: () => {
-        if (!field.value.trim()) return toolsNote(MEMORY_TEXT.emptyField);
-        grow();
-        byId("remember").click();
-      } },
-      ...items.map((item) => ({ label: item.text, action: MEMORY_TEXT.forget, run: () => forgetFact(item.id) })),
-    ]);
-  } catch (e) {
-    if (toolsOpen(run)) toolsNote(errorText(e));
+  // Called once by the page's start.
+  function setupTools() {
+    byId("miniMore").setAttribute("aria-haspopup", "menu");
+    byId("miniMore").setAttribute("aria-expanded", "false");
+    byId("miniMore").addEventListener("click", toggleTools);
+    // a menu moves with the arrow keys, as menus do
+    byId("toolbox").addEventListener("keydown", (e) => {
+      if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+      const buttons = [...byId("toolbox").querySelectorAll("button")];
+      if (!buttons.length) return;
+      e.preventDefault();
+      const at = buttons.indexOf(document.activeElement);
+      const step = e.key === "ArrowDown" ? 1 : -1;
+      buttons[(at + step + buttons.length) % buttons.length].focus();
+    });
+    const input = byId("documentInput");
+    input.addEventListener("change", () => {
+      const file = input.files?.[0];
+      input.value = "";
+      attachDocument(file);
+    });
   }
-}
 
-async function forgetFact(id) {
-  if (busy) return;
-  const run = toolsRun;
-  if ((await approval14(MEMORY_TEXT.forgetAsk, MEMORY_TEXT.forget)) !== "yes" || busy) return;
-  busy = true;
-  try {
-    await api("memory", { action: "remove", id });
-    if (toolsOpen(run)) memoryTools();
-  } catch (e) {
-    if (toolsOpen(run)) toolsNote(errorText(e));
-  } finally {
-    busy = false;
-  }
-}
-
-// ---- Text-file attachment -------------------------------------------------------------------------
-
-// UTF-8 first; a file that is not UTF-8 is read as Windows Cyrillic, the other common encoding here.
-function decodeText(bytes) {
-  try {
-    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
-  } catch {
-    return new TextDecoder("windows-1251").decode(bytes);
-  }
-}
-
-// A chosen, dropped or received file (a Blob with a name) goes into the field as text.
-async function attachDocument(file) {
-  if (busy || !file) return;
-  const name = String(file.name ?? "").replace(/[\u0000-\u001f\u007f\u2028\u2029]+/gu, " ").trim();
-  const refusal = textFileRefusal(name, file.size);
-  if (refusal) return toolsFailure(refusal);
-  let text;
-  try {
-    // never more than the limit and one byte, whatever the size said
-    const bytes = new Uint8Array(await file.slice(0, TEXT_FILE.bytes + 1).arrayBuffer());
-    if (bytes.length > TEXT_FILE.bytes) return toolsFailure(TEXT_FILE.pick);
-    text = decodeText(bytes);
-  } catch {
-    return toolsFailure(TEXT_FILE.empty);
-  }
-  const problem = textRefusal(text, name, field.value.length);
-  if (problem) return toolsFailure(problem);
-  if (field.value && (await approval14("Добавить текст файла к черновику?", "Добавить")) !== "yes") return;
-  if (busy) return;
-  // checked again: the field may have changed while the question was open
-  const late = textRefusal(text, name, field.value.length);
-  if (late) return toolsFailure(late);
-  field.value = withTextFile(field.value, name, text);
-  fitField();
-  result("Текст файла добавлен к вопросу. Проверь его перед отправкой.", { plain: true });
-  field.focus();
-}
-
-// Called once by the page's start.
-function setupTools() {
-  byId("miniMore").setAttribute("aria-haspopup", "menu");
-  byId("miniMore").setAttribute("aria-expanded", "false");
-  byId("miniMore").addEventListener("click", toggleTools);
-  // a menu moves with the arrow keys, as menus do
-  byId("toolbox").addEventListener("keydown", (e) => {
-    if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
-    const buttons = [...byId("toolbox").querySelectorAll("button")];
-    if (!buttons.length) return;
-    e.preventDefault();
-    const at = buttons.indexOf(document.activeElement);
-    const step = e.key === "ArrowDown" ? 1 : -1;
-    buttons[(at + step + buttons.length) % buttons.length].focus();
-  });
-  const input = byId("documentInput");
-  input.addEventListener("change", () => {
-    const file = input.files?.[0];
-    input.value = "";
-    attachDocument(file);
-  });
-}
+  Object.assign(window, { riskAnswer, chatsToContinue, decodeText, addressTokens, drawTools, closeTools, attachDocument, setupTools });
+  Object.defineProperty(window, "menuOn", { get: () => menuOn, configurable: true });
+  // Test hook: the page tests read the rules that no other file needs.
+  window.irtaPeek?.({ riskSignals, textFileRefusal, textRefusal, withTextFile, TEXT_FILE });
+})();

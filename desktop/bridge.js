@@ -1,8 +1,10 @@
+// Provides: irtaNative, api. Uses: irtaBridge, requestDesktop16.
 // The quick panel's road to the cloud: `api` sends a request through the host to the chat
 // window and waits for the "irta-reply" that carries the same id.
-window.irtaNative = true;
-
 (() => {
+  "use strict";
+
+  window.irtaNative = true;
   const lost = "Открой основной чат через меню Ирты и проверь вход. Вопрос сохранён в поле.";
   const waiting = new Map();  // id → ending function of a request
 

@@ -1,6 +1,12 @@
+// Provides: irtaMotion. Uses: armed, keys, last, lookData, paused, shadows.
 // Mascot motion: mood poses on springs, blinks, gaze and drag inertia, a drawn face, and a frame rate that drops at rest.
-(function (root) {
+// Three layers: the tables (poses, rhythm, habits), a pure stepper (a motion state and a time step
+// give the next state; node's tests run it with no page) and the engine with its view, which keeps
+// the clock, takes the page's events and applies each state to the drawing's layers.
+(() => {
   "use strict";
+
+  // ==== Tables ===================================================================================
 
   const CHANNELS = ["x", "y", "r", "s", "gx", "gy", "open", "wink", "bend", "mouth", "curve", "gap",
     "blush", "swirl", "brow", "tilt", "skew", "split", "lip"];
@@ -10,7 +16,20 @@
   const WAKERS = new Set(["happy", "love", "content", "curious"]);
   const DEMOS = new Set(["idle", "happy", "excited", "dizzy", "sleep", "wake", "curious", "thinking", "offended", "love",
     "content", "shy", "scared", "surprised", "bored", "confused", "bonk", "talk", "listen", "proud"]);
-  const HABITS = "motionHours60";
+
+  // The face's rhythm, in seconds of the motion clock: a blink every 2.2 to 6.3 s, a second one
+  // 0.22 s later in 19 % of them, a glance every 0.65 to 2.65 s within 8 × 5 units; the gaze holds
+  // 1.6 s after the pointer's last move; a drag's throw keeps 78 % per 60th of a second; the slow
+  // look runs the clock at 0.83.
+  const RHYTHM = {
+    blinkEvery: 2.2, blinkSpread: 4.1, twice: 0.19, twiceAfter: 0.22,
+    glanceEvery: 0.65, glanceSpread: 2, glanceX: 8, glanceY: 5,
+    gazeHold: 1.6, dragKeep: 0.78, slowLook: 0.83,
+  };
+
+  // The hours the user is usually at the computer: night from 22:00 to 6:00; a start counts for its
+  // hour once per half hour, up to 100; the third start at an hour greets "excited", others "happy".
+  const HABIT = { key: keys.motionHours, nightFrom: 22, nightTo: 6, apart: 1800000, most: 100, eager: 3 };
   const SVG = "http://www.w3.org/2000/svg";
 
   const clamp = (v, lo = 0, hi = 1) => Math.min(hi, Math.max(lo, v));
@@ -399,6 +418,101 @@
     return idle ? (long ? 18 : 30) : 0;
   }
 
+  // ==== The stepper =============================================================================
+  // Pure: each function reads only its arguments and returns a new state, leaving the one it was
+  // given as it was. `random` is where the chance in blinks, glances and variants comes from.
+
+  function motionState() {
+    return {
+      spring: { pose: restPose(), vel: zeroPose(), lag: 0, lagVel: 0 },
+      target: restPose(),
+      state: "idle", start: 0, variants: {}, k: 0, side: 1, flair: 1,
+      clock: 0, night: false,
+      gaze: [0, 0], gazeAt: -Infinity, drag: [0, 0],
+      nextBlink: 1.6, blink: -Infinity, second: null, nextGlance: 1, glance: [0, 0],
+      rig: { sway: 0, swayVel: 0, lift: 0, liftVel: 0 },
+    };
+  }
+
+  // A mood begins at the current clock: the lean wraps into one turn (the bend's lag with it) and
+  // the mood takes its next variant, the first one at random.
+  function enterMood(s, name, random) {
+    const pose = { ...s.spring.pose };
+    while (pose.r > 180) pose.r -= 360;
+    while (pose.r < -180) pose.r += 360;
+    const before = s.variants[name];
+    const k = before === undefined ? Math.min(2, Math.floor(random() * 3)) : (before + 1) % 3;
+    return {
+      ...s, spring: { ...s.spring, pose, lag: pose.r }, state: name, start: s.clock,
+      variants: { ...s.variants, [name]: k }, k, side: SIDES[k], flair: FLAIRS[k],
+    };
+  }
+
+  // Accessories hang on a soft spring that trails the body's lean and vertical speed.
+  function swing(rig, spring, dt) {
+    const next = { ...rig };
+    const n = Math.max(1, Math.ceil(120 * dt - 1e-9)), h = dt / n;
+    const sway = clamp(spring.lag - spring.pose.r, -17, 17), lift = clamp(-0.02 * spring.vel.y, -1, 1);
+    for (let i = 0; i < n; i++) {
+      next.swayVel += h * (196 * (sway - next.sway) - 16 * next.swayVel);
+      next.sway += h * next.swayVel;
+      next.liftVel += h * (196 * (lift - next.lift) - 16 * next.liftVel);
+      next.lift += h * next.liftVel;
+    }
+    return next;
+  }
+
+  // The state `dt` seconds on: the clock (slower for the slow look), blinks and glances when due,
+  // the mood's target pose, the springs towards it, the drag's throw fading and the accessories.
+  function stepMotion(s, dt, { random, low = false, slow = false }) {
+    const u = s.clock + (slow ? RHYTHM.slowLook * dt : dt);
+    let { nextBlink, blink, second, nextGlance, glance } = s;
+    if (u >= nextBlink) {
+      blink = u;
+      nextBlink = u + RHYTHM.blinkEvery + RHYTHM.blinkSpread * random();
+      if (random() < RHYTHM.twice) second = u + RHYTHM.twiceAfter;
+    }
+    if (u >= nextGlance) {
+      glance = [random() * RHYTHM.glanceX - RHYTHM.glanceX / 2, random() * RHYTHM.glanceY - RHYTHM.glanceY / 2];
+      nextGlance = u + RHYTHM.glanceEvery + RHYTHM.glanceSpread * random();
+    }
+    if (second !== null && u >= second) {
+      blink = second;
+      second = null;
+    }
+    const target = targetPose({
+      mood: s.state, t: u - s.start, u, k: s.k, side: s.side, flair: s.flair,
+      gaze: u - s.gazeAt < RHYTHM.gazeHold ? s.gaze : [0, 0], glance, night: s.night,
+      blink, drag: s.drag, low,
+    });
+    const keep = Math.pow(RHYTHM.dragKeep, 60 * dt);
+    const spring = integrate({ ...s.spring, pose: { ...s.spring.pose }, vel: { ...s.spring.vel } }, target, dt);
+    return {
+      ...s, clock: u, nextBlink, blink, second, nextGlance, glance, target, spring,
+      drag: [s.drag[0] * keep, s.drag[1] * keep], rig: swing(s.rig, spring, dt),
+    };
+  }
+
+  // The day's habits at a start: whether it is night, the record to store (null: leave it as it is)
+  // and the greeting for a return after half an hour away. `text` is the stored record.
+  function habitsAt({ ms, hour, text, mood, lab = false }) {
+    const night = hour >= HABIT.nightFrom || hour < HABIT.nightTo;
+    let record = null;
+    try {
+      record = JSON.parse(text);
+    } catch {}
+    const ok = record && typeof record === "object";
+    const hours = ok && record.hours && typeof record.hours === "object" && !Array.isArray(record.hours) ? record.hours : {};
+    const last = ok && Number.isFinite(record.last) ? record.last : null;
+    if (last !== null && ms - last <= HABIT.apart) return { night, record: null, greet: null };
+    const before = Number.isInteger(hours[hour]) && hours[hour] > 0 ? hours[hour] : 0;
+    const next = { ...hours, [hour]: Math.min(HABIT.most, before + 1) };
+    const greet = last !== null && mood === "idle" && !lab ? (next[hour] >= HABIT.eager ? "excited" : "happy") : null;
+    return { night, record: { hours: next, last: ms }, greet };
+  }
+
+  // ==== The engine and its view ==================================================================
+
   // Path data as absolute segments {c, p: [[x, y]...], a: arc numbers}, so its points can be moved.
   function parsePath(d) {
     const tokens = String(d).match(/[a-df-zA-DF-Z]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g) || [];
@@ -526,7 +640,7 @@
       storage: () => win.localStorage,
       hidden: () => doc.hidden,
       lowMotion: () => !!(media && media.matches) || !!(doc.body && doc.body.classList.contains("quiet")),
-      // The mascot page keeps these as top-level variables of its scripts, not as window properties.
+      // The mascot page's state, read-only properties pet.js publishes; a page without pet.js reads resting values.
       page: {
         paused: () => (typeof paused !== "undefined" ? !!paused : false),
         look: () => (typeof lookData !== "undefined" ? lookData : null),
@@ -539,56 +653,25 @@
 
   class IrtaMotionEngine {
     constructor(env) {
-      this.env = env || pageEnv(root);
-      const spring = { pose: restPose(), vel: zeroPose(), lag: 0, lagVel: 0 };
-      this.spring = spring;
-      this.pose = spring.pose;
-      this.vel = spring.vel;
-      this.target = restPose();
-      this.bendLag = 0;
-      this.state = "idle";
-      this.start = 0;
+      this.env = env || pageEnv(window);
+      this.motion = motionState();   // what the stepper works on; its fields read as the engine's own
       this.since = 0;
-      this.variants = {};
-      this.k = 0;
-      this.side = 1;
-      this.flair = 1;
-      this.gaze = [0, 0];
-      this.gazeAt = -Infinity;
-      this.drag = [0, 0];
-      this.nextBlink = 1.6;
-      this.blink = -Infinity;
-      this.second = null;
-      this.nextGlance = 1;
-      this.glance = [0, 0];
-      this.clock = 0;
       this.prev = null;
       this.rate = 0;
       this.due = 0;
       this.activeUntil = 0;
-      this.night = false;
       this.saving = false;
       this.seen = true;
       this.halted = !!this.env.page.paused();
       this.frame = 0;
       this.timer = 0;
       this.frames = 0;
-      this.drawn = 0;      // frames whose drawing reached the page
-      this.flex = 0;
-      this.rig = { sway: 0, swayVel: 0, lift: 0, liftVel: 0 };
       this.lab = hasSwitch(this.env.address, "lab");
       this.hero = hasSwitch(this.env.address, "hero62");
-      this.dom = null;
-      this.written = new Map();
-      this.body = "";
-      this.shown = null;   // the pose last drawn, or null when the next frame must draw
-      this.unit = 0;       // screen pixels per view-box unit, measured when a frame draws
-      this.cast = null;    // the page's shadow list the shade layer was built for
-      this.grid = null;    // view-box units to the layers' CSS pixels, once laid out
-      this.faceShown = null;  // the pose the face's shape was last drawn for
 
+      this.view = new MotionView(this.env);
       this.wrap();
-      this.mount();
+      this.view.mount();
       this.listen();
       const body = this.env.doc && this.env.doc.body;
       this.play((body && body.dataset.state) || "idle");
@@ -618,19 +701,8 @@
     }
 
     play(name) {
-      const p = this.pose;
-      while (p.r > 180) p.r -= 360;
-      while (p.r < -180) p.r += 360;
-      this.spring.lag = p.r;
-      this.state = name;
-      this.start = this.clock;
+      this.motion = enterMood(this.motion, name, this.env.random);
       this.since = this.env.now();
-      const before = this.variants[name];
-      const k = before === undefined ? Math.min(2, Math.floor(this.env.random() * 3)) : (before + 1) % 3;
-      this.variants[name] = k;
-      this.k = k;
-      this.side = SIDES[k];
-      this.flair = FLAIRS[k];
       this.schedule();
     }
 
@@ -707,10 +779,7 @@
       this.prev = now;
       const low = env.lowMotion();
       const look = env.page.look();
-      this.clock += Array.isArray(look) && look[3] === 1 ? 0.83 * dt : dt;
-      this.aim(dt, low);
-      integrate(this.spring, this.target, dt);
-      this.steerRig(dt);
+      this.motion = stepMotion(this.motion, dt, { random: env.random, low, slow: Array.isArray(look) && look[3] === 1 });
       this.draw(low);
       this.frames++;
       if (low && isResting(this.state) && this.clock - this.start > 1) {
@@ -719,31 +788,6 @@
         return;
       }
       this.pace(now);
-    }
-
-    aim(dt, low) {
-      const rnd = this.env.random;
-      const u = this.clock;
-      if (u >= this.nextBlink) {
-        this.blink = u;
-        this.nextBlink = u + 2.2 + 4.1 * rnd();
-        if (rnd() < 0.19) this.second = u + 0.22;
-      }
-      if (u >= this.nextGlance) {
-        this.glance = [rnd() * 8 - 4, rnd() * 5 - 2.5];
-        this.nextGlance = u + 0.65 + 2 * rnd();
-      }
-      if (this.second !== null && u >= this.second) {
-        this.blink = this.second;
-        this.second = null;
-      }
-      this.target = targetPose({
-        mood: this.state, t: u - this.start, u, k: this.k, side: this.side, flair: this.flair,
-        gaze: u - this.gazeAt < 1.6 ? this.gaze : [0, 0], glance: this.glance, night: this.night,
-        blink: this.blink, drag: this.drag, low,
-      });
-      const decay = Math.pow(0.78, 60 * dt);
-      this.drag = [this.drag[0] * decay, this.drag[1] * decay];
     }
 
     // The next frame: at once at full speed, otherwise on a timer that wakes just before it is due.
@@ -769,107 +813,27 @@
       }, Math.max(0, ms));
     }
 
-    // Accessories hang on a soft spring that trails the body's lean and vertical speed.
-    steerRig(dt) {
-      const rig = this.rig;
-      const n = Math.max(1, Math.ceil(120 * dt - 1e-9)), h = dt / n;
-      const sway = clamp(this.spring.lag - this.pose.r, -17, 17), lift = clamp(-0.02 * this.vel.y, -1, 1);
-      for (let i = 0; i < n; i++) {
-        rig.swayVel += h * (196 * (sway - rig.sway) - 16 * rig.swayVel);
-        rig.sway += h * rig.swayVel;
-        rig.liftVel += h * (196 * (lift - rig.lift) - 16 * rig.liftVel);
-        rig.lift += h * rig.liftVel;
-      }
-    }
-
+    // The day's habits, from the stored record; a start counts once per half hour.
     habits() {
       const env = this.env;
       const ms = env.date();
-      const hour = new Date(ms).getHours();
-      this.night = hour >= 22 || hour < 6;
-      let greet = null;
+      let store = null, text = null;
       try {
-        const store = env.storage();
-        let record = null;
-        try {
-          record = JSON.parse(store.getItem(HABITS));
-        } catch {}
-        const ok = record && typeof record === "object";
-        const hours = ok && record.hours && typeof record.hours === "object" && !Array.isArray(record.hours) ? record.hours : {};
-        const last = ok && Number.isFinite(record.last) ? record.last : null;
-        if (last !== null && ms - last <= 1800000) return;
-        const before = Number.isInteger(hours[hour]) && hours[hour] > 0 ? hours[hour] : 0;
-        hours[hour] = Math.min(100, before + 1);
-        if (last !== null && this.state === "idle" && !this.lab) greet = hours[hour] >= 3 ? "excited" : "happy";
-        store.setItem(HABITS, JSON.stringify({ hours, last: ms }));
+        store = env.storage();
+        text = store.getItem(HABIT.key);
       } catch {}
-      if (greet) this.mood(greet);
-    }
-
-    // ---- page side: elements, events, drawing ----
-
-    mount() {
-      const doc = this.env.doc;
-      const star = doc && doc.getElementById("star");
-      if (!star) return;
-      const make = (tag, attrs, parent) => {
-        const el = doc.createElementNS(SVG, tag);
-        for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
-        if (parent) parent.appendChild(el);
-        return el;
-      };
-      const style = doc.createElement("style");
-      style.id = "motion60";
-      // Hidden parts keep no animation either: a running one still costs a tick per display frame.
-      style.textContent = "#eyes,#surprise,#surprise *,#love,#smile,#spiral,#spiral *,#zzz,#dots{display:none!important;animation:none!important}" +
-        "#star{animation:none!important;transition:none!important;transform-box:view-box!important;transform-origin:0 0!important}" +
-        "#pet svg{transform:none!important;transition:none!important}" +
-        "#pet>svg{filter:none!important;position:relative;will-change:transform}#pet>#shade60{z-index:-2}#pet>#ground60{z-index:-1}" +
-        "#pet>#front60{z-index:1}#pet>#shade60,#pet>#ground60,#pet>#front60{pointer-events:none}" +
-        "body:not([data-state=excited]) #ring{display:none!important}#ring .orbit{animation:none!important}" +
-        "body[data-state=excited] #ring .orbit{display:grid!important}";
-      doc.head.appendChild(style);
-
-      // The drawing, its face, its ground shadow and its drop shadow are layers of their own, moved
-      // by transforms: a new transform only composites the kept layer, while any change inside the
-      // SVG repaints it. The face shape itself is redrawn only when it changes.
-      const svg = star.ownerSVGElement;
-      const layer = (id) => make("svg", { id, "aria-hidden": "true", focusable: "false", viewBox: svg.getAttribute("viewBox") || "" });
-      const front = svg && svg.parentNode ? layer("front60") : null;
-      const face = make("g", { class: "face60" }, front);
-      const cheeks = [-1, 1].map((s) => make("ellipse", { cx: 174 + 48 * s, cy: 182, rx: 16, ry: 9, fill: "#ff7b99", opacity: 0 }, face));
-      const eyes = [-1, 1].map(() => make("path", {}, face));
-      const mouth = make("path", { "stroke-linejoin": "round", "stroke-linecap": "round" }, face);
-      const tongue = make("ellipse", { cx: 175, cy: 198, rx: 0, ry: 0, fill: "#ff8399", opacity: 0 }, face);
-      const brows = [-1, 1].map(() => make("path", { fill: "none", "stroke-width": 6, "stroke-linecap": "round", opacity: 0 }, face));
-      const accessory = doc.getElementById("accessory");
-      if (!front) star.insertBefore(face, accessory && accessory.parentNode === star ? accessory : null);
-      const ground = front ? layer("ground60") : null;
-      const shadow = make("ellipse", { class: "shadow60", cx: 156, cy: 309, rx: 76, ry: 8, fill: "#182953", opacity: front ? 0.16 : 0 }, ground);
-      if (!ground) star.parentNode.insertBefore(shadow, star);
-
-      // The drawing's drop shadow, worked out once in a layer under the drawing (and under the 3D
-      // body, which keeps the drawing's outline): as a filter it would be redone on every frame.
-      let shade = null, cast = null;
-      if (front && star.querySelector("#outline")) {
-        shade = layer("shade60");
-        cast = make("filter", { id: "cast60", filterUnits: "userSpaceOnUse", "color-interpolation-filters": "sRGB" }, make("defs", {}, shade));
-        const silhouette = make("g", { filter: "url(#cast60)" }, shade);
-        make("use", { href: "#outline" }, silhouette);
-        if (accessory && accessory.parentNode === star) make("use", { href: "#accessory" }, silhouette);
+      const habit = habitsAt({ ms, hour: new Date(ms).getHours(), text, mood: this.state, lab: this.lab });
+      this.night = habit.night;
+      if (!store) return;
+      if (habit.record) {
+        try {
+          store.setItem(HABIT.key, JSON.stringify(habit.record));
+        } catch {}
       }
-      // After the drawing, so the page's first SVG in the button stays the drawing.
-      if (front) svg.after(...[ground, front, shade].filter(Boolean));
-
-      const outline = [...star.children].find((el) => el.localName === "path") || null;
-      const d = outline && outline.getAttribute("d");
-      this.dom = {
-        style, star, face, cheeks, eyes, mouth, tongue, brows, shadow, outline, d, shade, cast, front, ground, accessory,
-        segments: d ? parsePath(d) : null,
-        svg, pet: doc.getElementById("pet"), ring: doc.getElementById("ring"),
-        eyeColour: doc.getElementById("eyes"),
-      };
+      if (habit.greet) this.mood(habit.greet);
     }
+
+    // ---- the page's events ----
 
     listen() {
       const { win, doc, media } = this.env;
@@ -901,7 +865,7 @@
         else if (media.addListener) media.addListener(again);
       }
       win.addEventListener("storage", (e) => {
-        if (e.key === "look7") again();
+        if (e.key === keys.look) again();
       });
       // Moods the page enters on its own paths still reach the engine.
       if (doc.body && win.MutationObserver) {
@@ -984,6 +948,92 @@
       if ("demo" in data && DEMOS.has(data.demo)) this.mood(data.demo);
     }
 
+    draw(low) {
+      this.view.draw(this.motion, low);
+    }
+  }
+
+  // The view: the drawing's layers, and each motion state applied to them. It writes an attribute
+  // or a transform only when its value changes, and draws nothing for a step too small to see.
+  class MotionView {
+    constructor(env) {
+      this.env = env;
+      this.dom = null;
+      this.written = new Map();
+      this.body = "";
+      this.shown = null;   // the pose last drawn, or null when the next frame must draw
+      this.unit = 0;       // screen pixels per view-box unit, measured when a frame draws
+      this.cast = null;    // the page's shadow list the shade layer was built for
+      this.grid = null;    // view-box units to the layers' CSS pixels, once laid out
+      this.faceShown = null;  // the pose the face's shape was last drawn for
+      this.flex = 0;
+      this.drawn = 0;      // frames whose drawing reached the page
+      this.bendLag = 0;
+    }
+
+    mount() {
+      const doc = this.env.doc;
+      const star = doc && doc.getElementById("star");
+      if (!star) return;
+      const make = (tag, attrs, parent) => {
+        const el = doc.createElementNS(SVG, tag);
+        for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+        if (parent) parent.appendChild(el);
+        return el;
+      };
+      const style = doc.createElement("style");
+      style.id = "motion60";
+      // Hidden parts keep no animation either: a running one still costs a tick per display frame.
+      style.textContent = "#eyes,#surprise,#surprise *,#love,#smile,#spiral,#spiral *,#zzz,#dots{display:none!important;animation:none!important}" +
+        "#star{animation:none!important;transition:none!important;transform-box:view-box!important;transform-origin:0 0!important}" +
+        "#pet svg{transform:none!important;transition:none!important}" +
+        "#pet>svg{filter:none!important;position:relative;will-change:transform}#pet>#shade60{z-index:-2}#pet>#ground60{z-index:-1}" +
+        "#pet>#front60{z-index:1}#pet>#shade60,#pet>#ground60,#pet>#front60{pointer-events:none}" +
+        "body:not([data-state=excited]) #ring{display:none!important}#ring .orbit{animation:none!important}" +
+        "body[data-state=excited] #ring .orbit{display:grid!important}";
+      doc.head.appendChild(style);
+
+      // The drawing, its face, its ground shadow and its drop shadow are layers of their own, moved
+      // by transforms: a new transform only composites the kept layer, while any change inside the
+      // SVG repaints it. The face shape itself is redrawn only when it changes.
+      const svg = star.ownerSVGElement;
+      const layer = (id) => make("svg", { id, "aria-hidden": "true", focusable: "false", viewBox: svg.getAttribute("viewBox") || "" });
+      const front = svg && svg.parentNode ? layer("front60") : null;
+      const face = make("g", { class: "face60" }, front);
+      const cheeks = [-1, 1].map((s) => make("ellipse", { cx: 174 + 48 * s, cy: 182, rx: 16, ry: 9, fill: "#ff7b99", opacity: 0 }, face));
+      const eyes = [-1, 1].map(() => make("path", {}, face));
+      const mouth = make("path", { "stroke-linejoin": "round", "stroke-linecap": "round" }, face);
+      const tongue = make("ellipse", { cx: 175, cy: 198, rx: 0, ry: 0, fill: "#ff8399", opacity: 0 }, face);
+      const brows = [-1, 1].map(() => make("path", { fill: "none", "stroke-width": 6, "stroke-linecap": "round", opacity: 0 }, face));
+      const accessory = doc.getElementById("accessory");
+      if (!front) star.insertBefore(face, accessory && accessory.parentNode === star ? accessory : null);
+      const ground = front ? layer("ground60") : null;
+      const shadow = make("ellipse", { class: "shadow60", cx: 156, cy: 309, rx: 76, ry: 8, fill: "#182953", opacity: front ? 0.16 : 0 }, ground);
+      if (!ground) star.parentNode.insertBefore(shadow, star);
+
+      // The drawing's drop shadow, worked out once in a layer under the drawing (and under the 3D
+      // body, which keeps the drawing's outline): as a filter it would be redone on every frame.
+      let shade = null, cast = null;
+      if (front && star.querySelector("#outline")) {
+        shade = layer("shade60");
+        cast = make("filter", { id: "cast60", filterUnits: "userSpaceOnUse", "color-interpolation-filters": "sRGB" }, make("defs", {}, shade));
+        const silhouette = make("g", { filter: "url(#cast60)" }, shade);
+        make("use", { href: "#outline" }, silhouette);
+        if (accessory && accessory.parentNode === star) make("use", { href: "#accessory" }, silhouette);
+      }
+      // After the drawing, so the page's first SVG in the button stays the drawing.
+      if (front) svg.after(...[ground, front, shade].filter(Boolean));
+
+      const outline = [...star.children].find((el) => el.localName === "path") || null;
+      const d = outline && outline.getAttribute("d");
+      this.dom = {
+        style, star, face, cheeks, eyes, mouth, tongue, brows, shadow, outline, d, shade, cast, front, ground, accessory,
+        segments: d ? parsePath(d) : null,
+        svg, pet: doc.getElementById("pet"), ring: doc.getElementById("ring"),
+        eyeColour: doc.getElementById("eyes"),
+      };
+    }
+
     set(el, name, value) {
       let seen = this.written.get(el);
       if (!seen) this.written.set(el, (seen = {}));
@@ -1008,10 +1058,10 @@
       this.unit = m ? Math.hypot(m.a, m.b) * ((win && win.devicePixelRatio) || 1) : 0;
     }
 
-    draw(low) {
+    draw(motion, low) {
       const dom = this.dom;
-      const p = this.pose;
-      this.bendLag = clamp(this.spring.lag - p.r, -17, 17);
+      const { pose: p, vel, lag } = motion.spring;
+      this.bendLag = clamp(lag - p.r, -17, 17);
       if (!this.moved(p, low)) return;
       const forced = !this.shown;
       if (forced) this.measure();
@@ -1020,7 +1070,7 @@
       const renderer = this.env.win && this.env.win.mesh61;
       if (typeof renderer === "function") {
         try {
-          renderer(p, this.vel, this.bendLag, low, this.clock);
+          renderer(p, vel, this.bendLag, low, motion.clock);
         } catch {}
       }
       if (!dom) return;
@@ -1030,7 +1080,7 @@
       const inside = !hidden && this.faceInside();
       this.place(p, low, forced, hidden, inside);
       if (hidden) return;
-      const flex = low ? 0 : Math.round((0.58 * this.bendLag + 3 * this.vel.s) * 2) / 2;
+      const flex = low ? 0 : Math.round((0.58 * this.bendLag + 3 * vel.s) * 2) / 2;
       if (flex !== this.flex && dom.segments) {
         this.flex = flex;
         dom.outline.setAttribute("d", flex === 0 ? dom.d : flexPath(dom.segments, flex));
@@ -1190,12 +1240,32 @@
     }
   }
 
+  // The motion state's fields read and write as the engine's own (the view and the tests use them).
+  for (const name of Object.keys(motionState())) {
+    Object.defineProperty(IrtaMotionEngine.prototype, name, {
+      get() { return this.motion[name]; },
+      set(value) { this.motion = { ...this.motion, [name]: value }; },
+    });
+  }
+  for (const name of ["pose", "vel"]) {
+    Object.defineProperty(IrtaMotionEngine.prototype, name, { get() { return this.motion.spring[name]; } });
+  }
+  // And the view's, for the tests and the benchmarks that look at what was drawn.
+  for (const name of ["dom", "shown", "unit", "flex", "drawn", "bendLag"]) {
+    Object.defineProperty(IrtaMotionEngine.prototype, name, {
+      get() { return this.view[name]; },
+      set(value) { this.view[name] = value; },
+    });
+  }
+
   // Under node (tests) the pieces are exported; in a page the engine starts at once.
   if (typeof module === "object" && module && module.exports) {
-    module.exports = { IrtaMotionEngine, targetPose, integrate, parsePath, flexPath, restPose, CHANNELS };
+    module.exports = {
+      IrtaMotionEngine, targetPose, integrate, parsePath, flexPath, restPose, CHANNELS,
+      motionState, enterMood, stepMotion, habitsAt, frameRate, RHYTHM, HABIT,
+    };
   }
   else {
-    root.IrtaMotionEngine = IrtaMotionEngine;
-    root.irtaMotion = new IrtaMotionEngine();
+    window.irtaMotion = new IrtaMotionEngine();
   }
-})(typeof window !== "undefined" ? window : globalThis);
+})();

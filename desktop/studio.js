@@ -1,8 +1,11 @@
+// Provides: mesh61, renderStudio, registerMesh. Uses: contrast, irtaMotion, items, loadLook, LOOK_DEFAULT, lookData, rgb, starPicture, toHex, v, validLook.
 // The companion renderer: the star as a lit 3D body in WebGL, live in the mascot (following the
 // motion engine's pose) and as a turnable preview in the appearance studio. Any GL trouble ends
 // in the SVG drawing, never in an empty mascot.
 
 (() => {
+  "use strict";
+
   const VERTEX_SHADER = `
   attribute vec3 position;
   attribute vec3 normal;
@@ -356,7 +359,7 @@
 
     // A flat look shows the drawing at once, without waiting for the next engine frame.
     new MutationObserver(() => {
-      if (lookData && lookData[5] === 0) showSvg();
+      if (window.lookData && window.lookData[5] === 0) showSvg();
       schedule();
     }).observe(body, { attributes: true, attributeFilter: ["data-skin"] });
 
@@ -387,7 +390,7 @@
 
     // Called by the motion engine on each of its frames.
     window.mesh61 = (pose, velocities, lag, low, clock) => {
-      const look = lookData || LOOK_DEFAULT;
+      const look = window.lookData || LOOK_DEFAULT;
       for (const id of [...irtaGL.meshes.keys()]) if (id > 0) releaseMesh(id);   // nothing is worn
       if (look[5] === 0 || failed) {
         showSvg();
@@ -442,13 +445,13 @@
     let yaw = 0, pitch = 0, zoom = 1, mode = "orbit";
     let pending = 0, drawn = "", pressAt = -Infinity, drag = null, usable = true;
 
-    // The look and accessory list being edited (the studio page's globals), else the stored ones.
+    // The look and accessory list being edited (the studio page's `v` and `items`), else the stored ones.
     const currentLook = () => {
-      try { if (validLook(v)) return v; } catch {}
+      try { if (validLook(window.v)) return window.v; } catch {}
       return loadLook();
     };
     const currentItems = () => {
-      try { if (Array.isArray(items)) return items; } catch {}
+      try { if (Array.isArray(window.items)) return window.items; } catch {}
       return [];
     };
 
@@ -588,7 +591,7 @@
     setMode(usable ? "orbit" : "exact");
   }
 
-  // Mesh files call this global.
+  // Mesh files call this one (tools/mesh.js writes them at build time).
   window.registerMesh = registerMesh;
   liveMode();
   studioMode();

@@ -1,5 +1,8 @@
+// Provides: applyTheme. Uses: glassMac, irtaWindows, keys.
 // Interface style shared by every desktop page: root classes from the stored style and the system.
 (() => {
+  "use strict";
+
   const root = document.documentElement;
   const modes = ["auto", "color", "mono"];
   const dark = matchMedia("(prefers-color-scheme: dark)");
@@ -17,7 +20,7 @@
   // Pages with the glass flag follow `macStyle15`, the rest `interface8`.
   const mode = () => {
     const glass = !!window.glassMac;
-    const stored = read(glass ? "macStyle15" : "interface8");
+    const stored = read(glass ? keys.macStyle : keys.interfaceStyle);
     return modes.includes(stored) ? stored : glass ? "mono" : "auto";
   };
 
@@ -25,13 +28,13 @@
     const m = mode();
     root.classList.toggle("mac", !!window.glassMac);
     root.classList.toggle("mono", m === "mono" || (m === "auto" && (dark.matches || onMac)));
-    root.classList.toggle("opaque", solid.some((q) => q.matches) || read("clear8") === "off");
-    root.classList.toggle("silverPet", read("silverPet") === "on");
+    root.classList.toggle("opaque", solid.some((q) => q.matches) || read(keys.clear) === "off");
+    root.classList.toggle("silverPet", read(keys.silverPet) === "on");
     for (const b of document.querySelectorAll("#scheme [data-mode]")) b.setAttribute("aria-pressed", String(b.dataset.mode === m));
     const pet = document.getElementById("silverPet");
-    if (pet) pet.setAttribute("aria-checked", String(read("silverPet") === "on"));
+    if (pet) pet.setAttribute("aria-checked", String(read(keys.silverPet) === "on"));
     const clear = document.getElementById("clear8");
-    if (clear) clear.setAttribute("aria-checked", String(read("clear8") !== "off"));
+    if (clear) clear.setAttribute("aria-checked", String(read(keys.clear) !== "off"));
   }
 
   if (window.irtaWindows || /^Win/i.test(platform)) root.classList.add("windows");
@@ -43,12 +46,12 @@
     const target = e.target instanceof Element ? e.target : null;
     const choice = target?.closest("#scheme [data-mode]");
     if (choice && modes.includes(choice.dataset.mode)) {
-      write("interface8", choice.dataset.mode);
-      if (window.glassMac) write("macStyle15", choice.dataset.mode);
+      write(keys.interfaceStyle, choice.dataset.mode);
+      if (window.glassMac) write(keys.macStyle, choice.dataset.mode);
     } else if (target?.closest("#silverPet")) {
-      write("silverPet", read("silverPet") === "on" ? "off" : "on");
+      write(keys.silverPet, read(keys.silverPet) === "on" ? "off" : "on");
     } else if (target?.closest("#clear8")) {
-      write("clear8", read("clear8") === "off" ? "on" : "off");
+      write(keys.clear, read(keys.clear) === "off" ? "on" : "off");
     } else {
       return;
     }

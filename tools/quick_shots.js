@@ -87,8 +87,8 @@ async function main() {
 
         cloud.knob("models", { reply: { slots: models.map((m) => `${m.maker.toLowerCase()}/${m.key}`) } });
         cloud.knob("chat", { reply: { answer: ANSWER } });
-        await inspect.eval("quick", "ask(); return 1");
-        await until(() => inspect.eval("quick", "return !busy && keepRows.length === 1"), { what: "answer" });
+        await inspect.eval("quick", "byId('send').click(); return 1");
+        await until(() => inspect.eval("quick", "return !busy && document.querySelectorAll('#previous .bubble.q').length === 1"), { what: "answer" });
         await inspect.eval("quick", "document.querySelector('#answer details')?.setAttribute('open', ''); byId('thread').scrollTop = byId('answer').offsetTop - 60; return 1");
         shots.push(await shoot(desktop, irta, `answer-${shade}`));
 
@@ -97,10 +97,10 @@ async function main() {
         await until(() => inspect.eval("quick", "return byId('choices').open"), { what: "picker" });
         await inspect.eval("quick", "byId('options').scrollTop = 0; return 1");
         shots.push(await shoot(desktop, irta, `picker-${shade}`));
-        await inspect.eval("quick", "byId('choices').close(); fold(); return 1");
+        await inspect.eval("quick", "byId('choices').close(); byId('fold').click(); return 1");
         await until(async () => (await inspect.window("quick")).height === 68, { what: "folded" });
 
-        await inspect.eval("quick", "screenSnapshot(); return 1");
+        await inspect.eval("quick", "byId('screen').click(); return 1");
         await until(async () => (await inspect.window("quick")).height === 410, { what: "room for the dialog" });
         shots.push(await shoot(desktop, irta, `approval-${shade}`));
         await inspect.eval("quick", "cancel14(); return 1");

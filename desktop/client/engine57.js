@@ -1,5 +1,6 @@
+// Provides: intent57, lookupAnswer57. Uses: —.
 // Intent routing shared by the quick panel and the chat client, and the web lookup's answer text.
-// Classic script: the globals below are what both pages call; node loads the same file for tests.
+// Classic script: what it publishes is what both pages call; node loads the same file for tests.
 
 (() => {
   "use strict";
@@ -75,7 +76,7 @@
     return { source, text: `${source} · ${rows.length}\n\n${body}` };
   }
 
-  const api = { intent57, lookupAnswer57 };
-  Object.assign(globalThis, api);
-  if (typeof module === "object" && module && module.exports) module.exports = api;
+  // On globalThis, which is window in a page: node's tests load this file as well.
+  Object.assign(globalThis, { intent57, lookupAnswer57 });
+  if (typeof module === "object" && module && module.exports) module.exports = { intent57, lookupAnswer57 };
 })();

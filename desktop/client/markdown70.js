@@ -1,3 +1,4 @@
+// Provides: rich68. Uses: DOMPurify, highlight71, irtaPeek, marked.
 // Answers as safe rich text: markdown, the allow-list cleaning, tables with bar charts, code boxes and copying.
 (() => {
   "use strict";
@@ -279,6 +280,7 @@
     });
   });
 
-  window.escape70 = escape70;
   window.rich68 = rich68;
+  // Test hook: the page tests read this inner name; the product defines no irtaPeek.
+  window.irtaPeek?.({ escape70 });
 })();

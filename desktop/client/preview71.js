@@ -1,3 +1,4 @@
+// Provides: highlight71. Uses: Prism.
 // Code highlighting in answer code boxes, and the sandboxed live preview of their markup blocks.
 (() => {
   "use strict";

@@ -160,9 +160,11 @@ test("sentences in the quick panel act on this computer with the approvals the m
       const g = c.getContext("2d");
       g.fillStyle = "#d00"; g.fillRect(30, 20, 20, 20);
       const blob = await new Promise((r) => c.toBlob(r, "image/png"));
-      previewDrop(c.toDataURL("image/png"));
-      await new Promise((r) => { const w = () => (pic ? r() : setTimeout(w, 20)); w(); });
-      originalIrta = new File([blob], "рисунок.png", { type: "image/png" });
+      const files = new DataTransfer();
+      files.items.add(new File([blob], "рисунок.png", { type: "image/png" }));
+      byId("pic").files = files.files;
+      byId("pic").dispatchEvent(new Event("change"));
+      await new Promise((r) => { const w = () => (pic && originalIrta ? r() : setTimeout(w, 20)); w(); });
       return true;`);
     const pixel = async (file, x, y) => (await desktop.run("convert", [file, "-format", `%[fx:int(255*r)],%[fx:int(255*a)]`, "-crop", `1x1+${x}+${y}`, "info:"])).stdout.trim();
     const downloads = path.join(home, "Downloads");

@@ -32,9 +32,28 @@ after(async () => {
 
 const quick = (script) => irta.inspect.eval("quick", script);
 
+// Chooses the computer-control mode in the tools menu, as the user does ("Автономно" asks for
+// consent first), and closes the menu again.
+async function chooseMode(mode) {
+  const title = { confirm: "С подтверждением", allow: "Автономно" }[mode];
+  const tap = (selector, text) => quick(`const b = [...document.querySelectorAll(${JSON.stringify(selector)})]
+    .find((e) => e.textContent.includes(${JSON.stringify(text)})); if (!b) return false; b.click(); return true;`);
+  if (await quick(`return editMode === ${JSON.stringify(mode)}`)) return;
+  await until(() => tap("#miniMore", ""), { what: "the tools button" });
+  await until(() => tap("#toolbox button", "Управление компьютером"), { what: "the computer-control entry" });
+  await until(() => tap("#toolbox button", title), { what: title });
+  if (mode === "allow") {
+    await until(() => quick(`return byId("prompt14").open`), { what: "the consent" });
+    await quick(`byId("prompt14").querySelector(".confirm").click(); return true;`);
+  }
+  await until(() => quick(`return editMode === ${JSON.stringify(mode)}`), { what: `the mode ${mode}` });
+  await quick(`if (menuOn) closeTools(true); return true;`);
+}
+
 // Starts a task in the quick panel and answers its dialogs until `stopAt` (a dialog title) or the end.
 async function runTask(goal, mode, { stopAt = null, onStop = async () => {} } = {}) {
-  await quick(`editMode = ${JSON.stringify(mode)}; setScreen14(true); window.__done = false;
+  await chooseMode(mode);
+  await quick(`setScreen14(true); window.__done = false;
     run14(${JSON.stringify(goal)}).then(() => { window.__done = true; }); return true;`);
   const asked = [];
   for (;;) {

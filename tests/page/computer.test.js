@@ -4,11 +4,12 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
+const { pageContext } = require("../support/pagescope");
 
 const desktop = path.join(__dirname, "../../desktop");
 
 function load() {
-  const scope = vm.createContext({});
+  const scope = pageContext();
   for (const f of ["documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return (expr) => vm.runInContext(expr, scope);
 }

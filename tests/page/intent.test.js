@@ -4,9 +4,10 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
+const { pageContext } = require("../support/pagescope");
 
 const file = path.join(__dirname, "../../desktop/client/engine57.js");
-const scope = vm.createContext({});
+const scope = pageContext();
 vm.runInContext(fs.readFileSync(file, "utf8"), scope, { filename: "engine57.js" });
 const plain = (v) => JSON.parse(JSON.stringify(v));
 const route = (text, options) => plain(scope.intent57(text, options));

@@ -4,13 +4,14 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
+const { pageContext } = require("../support/pagescope");
 
 const desktop = path.join(__dirname, "../../desktop");
 
 // Loads page scripts into one fresh global scope, as the page does.
 function load(...files) {
-  const scope = vm.createContext({});
-  for (const f of files) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+  const scope = pageContext();
+  for (const f of ["keys.js", ...files]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return (expr) => vm.runInContext(expr, scope);
 }
 const store = (items) => ({ getItem: (k) => (k in items ? items[k] : null) });

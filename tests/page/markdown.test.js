@@ -14,6 +14,7 @@ function page({ skip = [], before } = {}) {
   const dom = new JSDOM(`<!doctype html><body><div class="md70" id="answer"></div><div class="md70" id="other"></div></body>`,
     { runScripts: "outside-only", pretendToBeVisual: true });
   const w = dom.window;
+  w.irtaPeek = (names) => Object.assign(w, names);  // the page files' test hook
   for (const f of SCRIPTS) {
     if (f === "markdown70.js" && before) before(w);
     if (!skip.includes(f)) w.eval(sources[f]);

@@ -2,6 +2,9 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const path = require("node:path");
+// The storage keys come from the pages' table, as in the mascot page, which loads it first.
+globalThis.window ??= globalThis;
+require(path.join(__dirname, "../../desktop/keys.js"));
 const { IrtaMotionEngine, targetPose, integrate, parsePath, flexPath, restPose, CHANNELS } =
   require(path.join(__dirname, "../../desktop/motion60.js"));
 

@@ -5,6 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
+const { pageContext } = require("../support/pagescope");
 const fflate = require("fflate");
 const { JSDOM } = require("jsdom");
 
@@ -12,7 +13,7 @@ const desktop = path.join(__dirname, "../../desktop");
 const { DOMParser, XMLSerializer } = new JSDOM("").window;
 
 function load() {
-  const scope = vm.createContext({ fflate, DOMParser, XMLSerializer, atob, btoa });
+  const scope = pageContext({ fflate, DOMParser, XMLSerializer, atob, btoa });
   for (const f of ["documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return scope;
 }

@@ -4,11 +4,12 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
+const { pageContext } = require("../support/pagescope");
 
 const desktop = path.join(__dirname, "../../desktop");
 
 function load() {
-  const scope = vm.createContext({});
+  const scope = pageContext();
   vm.runInContext(fs.readFileSync(path.join(desktop, "screen.js"), "utf8"), scope, { filename: "screen.js" });
   return (expr) => vm.runInContext(expr, scope);
 }

@@ -4,10 +4,11 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
+const { pageContext } = require("../support/pagescope");
 
 const desktop = path.join(__dirname, "../../desktop");
-const scope = vm.createContext({ URL });
-for (const f of ["models.js", "actions.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+const scope = pageContext({ URL });
+for (const f of ["keys.js", "models.js", "actions.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
 const plain = (v) => JSON.parse(JSON.stringify(v));
 const call = (name, ...args) => plain(scope[name](...args));
 

@@ -78,6 +78,10 @@ function bridgeScript(answers = {}) {
       },
     });
     window.__irtaDeliver = (event, payload) => { for (const fn of listeners.get(event) || []) fn(payload); };
+    // The test hook of the page files: their inner names become window's, to read and to set.
+    window.irtaPeek = (names) => {
+      for (const [name, d] of Object.entries(Object.getOwnPropertyDescriptors(names))) Object.defineProperty(window, name, { ...d, configurable: true });
+    };
   })();`;
 }
 
