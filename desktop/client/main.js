@@ -36,7 +36,22 @@
   // The rows of a thread drawn at once: the last `page`, and `page` more per step upwards.
   const firstShown = (count, shown) => Math.max(0, count - shown);
 
-  const rules = { sendKey, composerHeight, fold, chatText, matchesAll, words, firstShown };
+  // Hash routes: "#name" or "#name?a=1"; unknown names are the chat.
+  const known = ["chat", "store", "mine", "companion", "projects", "settings", "profile", "sales"];
+  function parseRoute(hash) {
+    const text = String(hash ?? "").replace(/^#/, "");
+    const q = text.indexOf("?");
+    const name = (q < 0 ? text : text.slice(0, q)).trim().toLowerCase();
+    const params = Object.create(null);  // a parameter named __proto__ stays a parameter
+    if (q >= 0) {
+      try {
+        for (const [k, v] of new URLSearchParams(text.slice(q + 1))) if (!Object.hasOwn(params, k)) params[k] = v;
+      } catch {}
+    }
+    return { route: known.includes(name) ? name : "chat", params };
+  }
+
+  const rules = { parseRoute, sendKey, composerHeight, fold, chatText, matchesAll, words, firstShown };
   if (typeof module === "object" && module && module.exports) {
     module.exports = rules;
     return;
@@ -577,21 +592,6 @@
       chat.hidden = false;
       drawThread();
     }
-  }
-
-  // Hash routes: "#name" or "#name?a=1"; unknown names are the chat.
-  const known = ["chat", "store", "mine", "companion", "projects", "settings", "profile", "sales"];
-  function parseRoute(hash) {
-    const text = String(hash ?? "").replace(/^#/, "");
-    const q = text.indexOf("?");
-    const name = (q < 0 ? text : text.slice(0, q)).trim().toLowerCase();
-    const params = {};
-    if (q >= 0) {
-      try {
-        for (const [k, v] of new URLSearchParams(text.slice(q + 1))) if (!Object.hasOwn(params, k)) params[k] = v;
-      } catch {}
-    }
-    return { route: known.includes(name) ? name : "chat", params };
   }
 
   function render() {

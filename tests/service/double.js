@@ -71,7 +71,7 @@ function newAccount(name) {
     secret: base32(crypto.randomBytes(10)),
     guard: false, passes: new Set(),
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
-    skill: null, avatar: null, screenPlan: [],
+    skill: null, avatar: null, screenPlan: [], reports: [],
   };
 }
 
@@ -160,6 +160,9 @@ const actions = {
       case "filePut": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); f.pieces[b.idx] = b.data; return { ok: true }; }
       case "fileGet": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); return { data: f.pieces[b.idx] ?? "", name: f.name, size: f.size, hash: f.hash, count: f.pieces.length }; }
       case "fileDelete": a.files.delete(b.id); return { ok: true };
+      case "bugReport":
+        a.reports.push({ category: b.category, version: b.version, platform: b.platform, date: b.date });
+        return { ok: true };
       case "handoffSave": a.shelf = { text: b.text, kind: b.kind, stamp: Date.now() }; return { ok: true };
       case "handoffLoad": return a.shelf || {};
       case "handoffClear": if (a.shelf && a.shelf.stamp === b.stamp) a.shelf = null; return { ok: true };
