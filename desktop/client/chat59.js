@@ -1,1 +1,4 @@
 // Provides: —. Uses: —.
+(() => {
+  "use strict";
+})();

@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, modalOpen, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, openHub, releaseNotes65.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, openHub, releaseNotes65, fileButton59, proposalButton57.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -346,13 +346,6 @@
     entrance(box.children);
   }
 
-  // The proposal an answer may start with: "ИРТА → kind · text".
-  const proposals = { pc: "Подготовить поручение", lookup: "Искать источники", memory: "Открыть память" };
-  function proposalOf(answer) {
-    const m = /^ИРТА → (pc|lookup|memory) · ([^\n]+)/.exec(answer);
-    return m ? { kind: m[1], text: m[2].trim() } : null;
-  }
-
   function drawRow(r, index, waiting) {
     const item = el("article", "row15");
     item.dataset.row = String(index);
@@ -370,16 +363,12 @@
     }
     answer.append(body);
     const tools = el("div", "tools15");
-    const flag = typeof r[row.flag] === "string" ? r[row.flag] : "";
-    if (flag.startsWith("file59:")) {
-      const b = button("tool15", "Скачать файл", "download");
-      b.addEventListener("click", () => window.fetchFile59?.(flag.slice(7)));
-      tools.append(b);
-    }
-    const proposal = proposalOf(r[row.answer]);
-    if (proposal) {
-      const b = button("tool15 proposal15", proposals[proposal.kind]);
-      b.addEventListener("click", () => window.runProposal57?.(proposal.kind, proposal.text));
+    // The received file's and the proposal's buttons come from their modules, when loaded.
+    const file = typeof fileButton59 === "function" ? fileButton59(r) : null;
+    const proposal = typeof proposalButton57 === "function" ? proposalButton57(r[row.answer], { chat: openChat().chat, project: r[row.project] || "" }) : null;
+    for (const b of [file, proposal]) {
+      if (!(b instanceof HTMLElement)) continue;
+      b.classList.add("tool15");
       tools.append(b);
     }
     const copy = button("tool15", "Копировать", "copy");
@@ -467,9 +456,12 @@
 
   // ---- sending
 
+  // Hooks of screen modules still to come (the attachments' `pendingFiles68`, the model
+  // choice's `openModels`), looked up when called.
+  const later = (name) => (typeof window[name] === "function" ? window[name] : null);
   function pendingFiles() {
     try {
-      return Number(window.pendingFiles68?.()) > 0;
+      return Number(later("pendingFiles68")?.()) > 0;
     } catch {
       return false;
     }
@@ -632,7 +624,7 @@
     addEventListener("resize", fit);
     bootAccount().then(() => {
       render();
-      if (url.searchParams.get("models") === "1") window.openModels?.();
+      if (url.searchParams.get("models") === "1") later("openModels")?.();
       const skill = url.searchParams.get("skill");
       if (skill) navigate("store", { skill });
       runAccount();

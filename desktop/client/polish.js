@@ -1,4 +1,4 @@
-// Provides: modal, confirmAction, popMenu, modalOpen. Uses: I, entrance.
+// Provides: modal, confirmAction, popMenu. Uses: I, entrance.
 // The shared dialog, action confirmations and pop-up menus.
 //
 // modal({ title, content, actions, dismiss, className }) → { box, close(value), result }
@@ -8,7 +8,6 @@
 //   result: a Promise of the value it closed with (null when dismissed).
 (() => {
   "use strict";
-  const open = new Set();
 
   function modal({ title = "", content = null, actions = [], dismiss = true, className = "" } = {}) {
     const dialog = document.createElement("dialog");
@@ -21,7 +20,6 @@
     const close = (value = null) => {
       if (closed) return;
       closed = true;
-      open.delete(dialog);
       dialog.close();
       dialog.remove();
       settle(value);
@@ -78,7 +76,6 @@
       down = false;
     });
     document.body.append(dialog);
-    open.add(dialog);
     dialog.showModal();
     entrance([frame], { y: 6 });
     return { box: dialog, body, close, result };
@@ -129,8 +126,5 @@
     if (menu && e.key === "Escape") dropMenu();
   });
 
-  // Whether a dialog is up: polling and re-renders wait while one is.
-  const modalOpen = () => open.size > 0;
-
-  Object.assign(window, { modal, confirmAction, popMenu, modalOpen });
+  Object.assign(window, { modal, confirmAction, popMenu });
 })();
