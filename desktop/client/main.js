@@ -60,12 +60,13 @@
   // ---- state
 
   const PAGE = 40;
+  const FIRST = 12;  // a window's height of rows at first; the rest come with scrolling up
   const TITLE = 80;
   const DRAFT_MAX = 11000;
   let rendered = false;
   let busy = false;
   let open = { id: null, index: -1 };  // the open chat, by its id (or place when it has none)
-  let shown = PAGE;
+  let shown = FIRST;
   let route = "chat";
   let query = "";
   let draftFailed = false;
@@ -142,7 +143,7 @@
     input.setAttribute("aria-label", "Поиск по чатам");
     input.addEventListener("input", () => {
       query = input.value;
-      renderHistory();
+      filterHistory();
     });
     input.addEventListener("keydown", (e) => { if (e.key === "Escape") toggleSearch(); });
     search.append(I("search", 16), input);
@@ -184,7 +185,7 @@
     if (box.hidden) {
       query = "";
       $("searchInput15").value = "";
-      renderHistory();
+      filterHistory();
     } else {
       $("searchInput15").focus();
     }
@@ -202,32 +203,63 @@
 
   // ---- the history
 
+  // The list is built when the chats change, a window's worth at once and the rest just after
+  // the frame that shows it; a search only shows and hides its items.
+  const HEAD = 60;
+  let building = 0;
   function renderHistory() {
     const list = $("history15");
     if (!list) return;
     const chats = db.chats;
-    const want = words(query);
     const current = openChat().chat;
-    const frag = document.createDocumentFragment();
-    let count = 0;
-    chats.forEach((chat, index) => {
-      if (!Array.isArray(chat)) return;
-      if (want.length) {
-        let folded = searchCache.get(chat);
-        if (folded === undefined) searchCache.set(chat, folded = chatText(chat));
-        if (!matchesAll(folded, want)) return;
-      }
+    const item = (chat, index) => {
       const b = el("button", "chatItem15", titleOf(chat));
       b.type = "button";
       b.setAttribute("role", "listitem");
       if (chat === current) b.setAttribute("aria-current", "true");
       b.dataset.index = String(index);
-      frag.append(b);
-      count++;
-    });
-    if (!count) frag.append(el("p", "empty15", want.length ? "Ничего не найдено" : "Здесь появятся твои чаты"));
+      return b;
+    };
+    const build = (from, to) => {
+      const frag = document.createDocumentFragment();
+      for (let i = from; i < to; i++) if (Array.isArray(chats[i])) frag.append(item(chats[i], i));
+      return frag;
+    };
+    const empty = el("p", "empty15");
+    empty.id = "historyEmpty15";
+    list.replaceChildren(build(0, Math.min(HEAD, chats.length)), empty);
+    filterHistory();
+    const generation = ++building;
+    if (chats.length > HEAD) {
+      requestAnimationFrame(() => setTimeout(() => {
+        if (generation !== building) return;
+        empty.before(build(HEAD, chats.length));
+        filterHistory();
+      }, 0));
+    }
+  }
+
+  function filterHistory() {
+    const list = $("history15");
+    if (!list) return;
+    const want = words(query);
+    const chats = db.chats;
+    let count = 0;
+    for (const b of list.querySelectorAll(".chatItem15")) {
+      let show = true;
+      if (want.length) {
+        const chat = chats[Number(b.dataset.index)];
+        let folded = searchCache.get(chat);
+        if (folded === undefined) searchCache.set(chat, folded = chatText(chat));
+        show = matchesAll(folded, want);
+      }
+      if (b.hidden === show) b.hidden = !show;
+      if (show) count++;
+    }
+    const empty = $("historyEmpty15");
+    empty.textContent = want.length ? "Ничего не найдено" : "Здесь появятся твои чаты";
+    empty.hidden = count > 0;
     $("historyHead15").textContent = want.length ? "Найдено" : "Недавние";
-    list.replaceChildren(frag);
   }
 
   function pickChat(e) {
@@ -237,7 +269,7 @@
     const chat = db.chats[index];
     if (!Array.isArray(chat)) return;
     open = { id: chatId(chat), index };
-    shown = PAGE;
+    shown = FIRST;
     if (route !== "chat") navigate("chat");
     else drawThread();
     for (const item of $("history15").querySelectorAll("[aria-current]")) item.removeAttribute("aria-current");
@@ -346,7 +378,7 @@
     entrance(box.children);
   }
 
-  function drawRow(r, index, waiting) {
+  function drawRow(r, index, waiting, chat) {
     const item = el("article", "row15");
     item.dataset.row = String(index);
     const q = el("div", "question15", r[row.question]);
@@ -365,7 +397,7 @@
     const tools = el("div", "tools15");
     // The received file's and the proposal's buttons come from their modules, when loaded.
     const file = typeof fileButton59 === "function" ? fileButton59(r) : null;
-    const proposal = typeof proposalButton57 === "function" ? proposalButton57(r[row.answer], { chat: openChat().chat, project: r[row.project] || "" }) : null;
+    const proposal = typeof proposalButton57 === "function" ? proposalButton57(r[row.answer], { chat, project: r[row.project] || "" }) : null;
     for (const b of [file, proposal]) {
       if (!(b instanceof HTMLElement)) continue;
       b.classList.add("tool15");
@@ -433,7 +465,7 @@
     const last = chat.length - 1;
     for (let i = from; i < chat.length; i++) {
       if (!goodRow(chat[i])) continue;
-      frag.append(drawRow(chat[i], i, busy && i === last && !chat[i][row.answer]));
+      frag.append(drawRow(chat[i], i, busy && i === last && !chat[i][row.answer], chat));
     }
     thread.replaceChildren(frag);
     for (const code of thread.querySelectorAll(".md70 pre > code")) {
@@ -537,7 +569,7 @@
     const id = chatId(chat);
     const index = chat ? db.chats.findIndex((c) => c === chat || (id && chatId(c) === id)) : -1;
     open = chat && index >= 0 ? { id, index } : { id: null, index: -1 };
-    shown = PAGE;
+    shown = FIRST;
     if (typeof draft === "string") setComposer(draft.slice(0, DRAFT_MAX));
     renderHistory();
     if (route !== "chat") navigate("chat");
@@ -596,7 +628,8 @@
     $("boot15")?.remove();
     $("app").hidden = false;
     rendered = true;
-    entrance($("side15").querySelectorAll(".nav15 > button"), { stagger: 0.02, y: 4 });
+    // The first frame with the list, the thread and the composer (the benchmark reads it).
+    requestAnimationFrame(() => requestAnimationFrame(() => performance.mark("shown15")));
   }
 
   function start() {

@@ -247,7 +247,7 @@ test("1,000 chats and a 2,000-row thread are drawn and scrolled from end to end"
   const c = await openClient(suite, { storage: { [ws]: { chats } } });
   await c.ready();
   const { page } = c;
-  assert.equal(await page.locator(".chatItem15").count(), 1000);
+  await page.waitForFunction(() => document.querySelectorAll(".chatItem15").length === 1000);
   await page.locator(".chatItem15").last().scrollIntoViewIfNeeded();
   assert.equal(await page.locator(".chatItem15").last().textContent(), "Чат 999");
   assert.ok(await page.locator(".chatItem15").last().isVisible());

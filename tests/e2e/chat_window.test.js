@@ -27,7 +27,7 @@ async function showChat(inspect) {
 const rendered = (inspect) => until(() => inspect.eval("main",
   "return !!document.querySelector('#app:not([hidden]) #input15') && !document.getElementById('boot15')"), { what: "chat rendered", timeout: 30000 });
 const chatState = (inspect) => inspect.eval("main", `return {
-  titles: [...document.querySelectorAll('.chatItem15')].map((e) => e.textContent),
+  titles: [...document.querySelectorAll('.chatItem15:not([hidden])')].map((e) => e.textContent),
   current: document.querySelector('.chatItem15[aria-current]')?.textContent ?? null,
   draft: document.getElementById('input15').value,
   toasts: [...document.querySelectorAll('.toast15')].map((e) => e.textContent),

@@ -234,6 +234,7 @@ async function start() {
   const service = {
     requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, actions,
     held: new Map(),  // page path: { promise, release } while its answer is held back
+    pages: {},        // more pages a test or benchmark serves: path → () => html
   };
   const account = (name) => {
     if (!service.accounts.has(name)) service.accounts.set(name, newAccount(name));
@@ -273,7 +274,7 @@ async function start() {
       }
       if (!api) {
         await service.held.get(url.pathname)?.promise;
-        const page = pages[url.pathname];
+        const page = service.pages[url.pathname] || pages[url.pathname];
         return page ? send(res, 200, page(), "text/html; charset=utf-8") : send(res, 404, "Не найдено", "text/plain; charset=utf-8");
       }
 

@@ -10,7 +10,11 @@ async function openClient(suite, { storage = {}, account = null, viewport, color
   const context = await suite.browser.newContext({ viewport: viewport || { width: 1120, height: 780 }, colorScheme });
   await context.addInitScript(bridgeScript());
   const page = await context.newPage();
-  if (clock) await page.clock.install();
+  // A paused clock: the page's timers move only when the test runs the clock on.
+  if (clock) {
+    await page.clock.install({ time: 1e12 });
+    await page.clock.pauseAt(1e12 + 1000);
+  }
   const c = { context, page, held: new Map(), errors: [] };
   page.on("pageerror", (e) => c.errors.push(e.message));
   if (account) {
@@ -51,7 +55,7 @@ async function openClient(suite, { storage = {}, account = null, viewport, color
     stored: (key) => page.evaluate((k) => localStorage.getItem(k), key),
     toasts: () => page.locator(".toast15").allTextContents(),
     // Rows out of view are not laid out, so their text is read as text, not as rendered.
-    titles: () => page.locator(".chatItem15").allTextContents(),
+    titles: () => page.locator(".chatItem15:not([hidden])").allTextContents(),
     async ready() {
       await page.waitForSelector("#app:not([hidden]) #chat15", { state: "attached" });
     },
