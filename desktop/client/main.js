@@ -144,6 +144,7 @@
     input.addEventListener("input", () => {
       query = input.value;
       filterHistory();
+      $("history15").scrollTop = 0;  // the best matches are the newest, at the top
     });
     input.addEventListener("keydown", (e) => { if (e.key === "Escape") toggleSearch(); });
     search.append(I("search", 16), input);
@@ -600,7 +601,7 @@
     route = draw ? name : "chat";
     const chat = $("chat15"), screen = $("screen15");
     if (!chat || !screen) return;
-    for (const b of document.querySelectorAll(".nav15 [aria-current]")) b.removeAttribute("aria-current");
+    for (const b of document.querySelectorAll(".nav15 [aria-current], #settings15[aria-current]")) b.removeAttribute("aria-current");
     if (draw) {
       chat.hidden = true;
       screen.hidden = false;

@@ -77,6 +77,9 @@
     });
     document.body.append(dialog);
     dialog.showModal();
+    // The dialog itself takes the focus, not its first button (whose ring would look pressed).
+    frame.tabIndex = -1;
+    frame.focus();
     entrance([frame], { y: 6 });
     return { box: dialog, body, close, result };
   }
