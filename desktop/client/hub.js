@@ -16,15 +16,11 @@ async function bootAccount() {
   return account;
 }
 
-// The record as stored: parsed again only when the stored text changed (another page, an import),
-// and looked at once per task, not at every read.
+// The record as stored: parsed again only when the stored text changed (another page, or an
+// import that wrote it directly).
 let record18 = null;
 let recordText18 = null;
-let recordFresh18 = false;
 function workspaceRecord18() {
-  if (record18 && recordFresh18) return record18;
-  recordFresh18 = true;
-  setTimeout(() => { recordFresh18 = false; }, 0);
   const key = workspaceKey18();
   let text = null;
   try { text = localStorage.getItem(key); } catch {}

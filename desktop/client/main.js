@@ -63,6 +63,7 @@
   const FIRST = 12;  // a window's height of rows at first; the rest come with scrolling up
   const TITLE = 80;
   const DRAFT_MAX = 11000;
+  const PASTE_MAX = 20000;  // what the composer takes from one paste and stays quick to type in
   let rendered = false;
   let busy = false;
   let open = { id: null, index: -1 };  // the open chat, by its id (or place when it has none)
@@ -315,6 +316,17 @@
       fit();
       saveDraft(input.value);
     });
+    // A huge paste would leave every later key waiting on its layout: the start of it goes in,
+    // and the user is told.
+    input.addEventListener("paste", (e) => {
+      const text = e.clipboardData ? e.clipboardData.getData("text/plain") : "";
+      const room = PASTE_MAX - (input.value.length - (input.selectionEnd - input.selectionStart));
+      if (text.length <= room) return;
+      e.preventDefault();
+      input.setRangeText(text.slice(0, Math.max(0, room)), input.selectionStart, input.selectionEnd, "end");
+      input.dispatchEvent(new Event("input"));
+      toast("Вставлены первые 20 000 символов: длинный текст лучше приложить файлом.");
+    });
     form.addEventListener("submit", (e) => {
       e.preventDefault();
       send15();
@@ -322,11 +334,22 @@
     return view;
   }
 
+  // Measuring means a layout of the whole text: a composer already at its tallest that only
+  // grew stays so without one.
+  let fitted = { length: 0, height: 0, window: 0 };
   function fit() {
     const input = $("input15");
     if (!input) return;
+    const tallest = composerHeight(Infinity, innerHeight);
+    const length = input.value.length;
+    if (fitted.height === tallest && fitted.window === innerHeight && length >= fitted.length) {
+      fitted.length = length;
+      return;
+    }
     input.style.height = "auto";
-    input.style.height = composerHeight(input.scrollHeight, innerHeight) + "px";
+    const height = composerHeight(input.scrollHeight, innerHeight);
+    input.style.height = height + "px";
+    fitted = { length, height, window: innerHeight };
   }
 
   // The composer's text is written on every input; a refused write never stops the typing.

@@ -1,4 +1,4 @@
-// Provides: openStudio, nativePlatform. Uses: keys, setPref, addSettingsSection, modal, irtaPlatform, irtaAppearance15.
+// Provides: openStudio, nativePlatform. Uses: keys, setPref, addSettingsSection, modal, navigate, irtaPlatform, irtaAppearance15.
 // Host integration: the platform classes and style sheet, the application style on a Mac, and the
 // studio embedded in a modal frame.
 (() => {
@@ -56,6 +56,24 @@
         page.append(s);
       });
     }
+  }
+
+  // Phones: the four places at the bottom instead of the sidebar.
+  if (phone) {
+    document.addEventListener("DOMContentLoaded", () => {
+      const bar = document.createElement("nav");
+      bar.className = "phoneBar15";
+      bar.setAttribute("aria-label", "Разделы");
+      for (const [label, run] of [["Чат", () => navigate("chat")], ["Навыки", () => navigate("store")],
+        ["Студия", () => openStudio()], ["Настройки", () => navigate("settings")]]) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = label;
+        b.addEventListener("click", run);
+        bar.append(b);
+      }
+      document.body.append(bar);
+    }, { once: true });
   }
 
   // "Студия Ирты" in a modal frame; only the frame's own page of this origin may close it.

@@ -350,3 +350,27 @@ test("the window shown again comes back to the chat with the composer focused", 
   assert.equal(await page.evaluate(() => document.activeElement.id), "input15");
   await c.context.close();
 });
+
+test("a huge paste goes in up to 20,000 characters and says so; a small one goes in whole", async () => {
+  const c = await openClient(suite);
+  await c.ready();
+  const { page } = c;
+  const paste = (text) => page.evaluate((text) => {
+    const i = document.getElementById("input15");
+    i.focus();
+    const data = new DataTransfer();
+    data.setData("text/plain", text);
+    const e = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+    // what the browser itself does with a paste nobody took
+    if (i.dispatchEvent(e)) i.setRangeText(text, i.selectionStart, i.selectionEnd, "end");
+    return i.value.length;
+  }, text);
+  assert.equal(await paste("начало "), 7);
+  assert.deepEqual(await c.toasts(), []);
+  assert.equal(await paste("я".repeat(1_000_000)), 20000);
+  assert.deepEqual(await c.toasts(), ["Вставлены первые 20 000 символов: длинный текст лучше приложить файлом."]);
+  await page.keyboard.type("!");
+  assert.equal(await page.evaluate(() => document.getElementById("input15").value.slice(-2)), "я!");
+  assert.equal((await c.stored("draft:irta1:device18")).length, 20001);
+  await c.context.close();
+});
