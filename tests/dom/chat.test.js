@@ -20,6 +20,7 @@ test("the boot screen stays until the first render and offers a retry after 12 s
   assert.equal(await page.locator(".bootText15").textContent(), "Открываю Ирту…");
   assert.equal(await page.locator("#app").getAttribute("hidden"), "");
   await page.clock.runFor(11900);
+  await page.evaluate(() => irtaReveal15());  // shown meanwhile: the boot goes on
   assert.equal(await page.locator(".bootText15").textContent(), "Открываю Ирту…");
   assert.equal(await page.isVisible("#boot15 button"), false);
   await page.clock.runFor(200);
@@ -373,4 +374,35 @@ test("a huge paste goes in up to 20,000 characters and says so; a small one goes
   assert.equal(await page.evaluate(() => document.getElementById("input15").value.slice(-2)), "я!");
   assert.equal((await c.stored("draft:irta1:device18")).length, 20001);
   await c.context.close();
+});
+
+test("the release notes show once, when the stored release is older or unset after an introduction", async () => {
+  const cases = [
+    // stored release, introduced, shown
+    [null, false, false],
+    [null, true, true],
+    ["42", false, true],
+    ["43", true, false],
+    ["44", false, false],
+    ["сорок", true, false],
+  ];
+  for (const [seen, intro, shown] of cases) {
+    const storage = { [ws]: { chats: [], ...(intro ? { intro65: { name: "Оля", enabled: true } } : {}) } };
+    if (seen !== null) storage["seenRelease78:" + ws] = seen;
+    const c = await openClient(suite, { storage });
+    await c.ready();
+    const { page } = c;
+    await page.waitForTimeout(100);
+    const title = () => page.locator("dialog.modal15 h2").allTextContents();
+    assert.deepEqual(await title(), shown ? ["Ирта обновилась"] : [], JSON.stringify([seen, intro]));
+    assert.equal(await c.stored("seenRelease78:" + ws), shown ? "43" : seen);
+    if (shown) {
+      await page.click("dialog.modal15 >> text=Понятно");
+      await page.reload();
+      await c.ready();
+      await page.waitForTimeout(100);
+      assert.deepEqual(await title(), []);
+    }
+    await c.context.close();
+  }
 });
