@@ -51,6 +51,8 @@ test("signed in through the service, the window takes the account's chats and th
   await inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
   await until(() => inspect.eval("main", "return !!document.getElementById('local18')").catch(() => false), { what: "the service page's button" });
   await showChat(inspect);
+  // Notices are the local client's only: the service's page is refused when it asks.
+  assert.equal(await inspect.eval("main", "return Notification.requestPermission()"), "denied");
   await click(desktop, inspect, "main", "#local18");
   await until(async () => (await inspect.window("main")).address === local + "#chat", { what: "back in the local client", timeout: 30000 });
   await rendered(inspect);
@@ -59,6 +61,7 @@ test("signed in through the service, the window takes the account's chats and th
   assert.equal(state.who, "Alice");
   assert.equal(await inspect.eval("main", "return account.code"), "acc-alice");
   assert.equal(await inspect.eval("main", "return localStorage.getItem('cloud18')"), "on");
+  assert.equal(await inspect.eval("main", "return Notification.permission"), "granted");
 
   // Alt+Space, a question, its answer, a draft, and "Открыть в приложении".
   const askPanel = async (question, draft) => {
