@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, openHub, releaseNotes65, fileButton59, proposalButton57.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -117,7 +117,6 @@
     const logo = el("a", "logo15");
     logo.href = "#chat";
     logo.append(el("span", "mark15"), el("span", "", "Ирта AI"));
-    logo.addEventListener("click", () => { open = { id: null, index: -1 }; });
     const nav = el("nav", "nav15");
     nav.setAttribute("aria-label", "Разделы");
     const entries = [
@@ -527,7 +526,24 @@
     const input = $("input15");
     const text = input.value.trim();
     if (!text || busy) return;
-    const found = openChat();
+    let found = openChat();
+    // The engine's routes first (a file from the computer, a task for it, a web lookup), when loaded.
+    if (typeof routeChat57 === "function") {
+      busy = true;
+      let routed = null;
+      try {
+        routed = await routeChat57(text, { chat: found.chat, project: "" });
+      } catch {}
+      busy = false;
+      if (routed && routed.handled) {
+        if (routed.clear) setComposer("");
+        if (routed.chat) open = { id: chatId(routed.chat), index: 0 };
+        renderHistory();
+        drawThread();
+        return;
+      }
+      found = openChat();
+    }
     let id = found.chat ? chatId(found.chat) : null;
     const place = found.index;
     const fresh = !found.chat;
