@@ -406,3 +406,39 @@ test("the release notes show once, when the stored release is older or unset aft
     await c.context.close();
   }
 });
+
+test("\"Оформление\" applies at once, and `system` follows the desktop's scheme live", async () => {
+  const c = await openClient(suite, { hash: "#settings" });
+  await c.ready();
+  const { page } = c;
+  const background = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+  assert.equal(await background(), "rgb(255, 255, 255)");
+  await page.emulateMedia({ colorScheme: "dark" });
+  assert.equal(await background(), "rgb(23, 24, 28)");
+  await page.click(".segmented15 >> text=Светлая");
+  assert.equal(await background(), "rgb(255, 255, 255)");
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.mode), "light");
+  assert.equal(JSON.parse(await c.stored("irtaSettings")).theme, "light");
+  await page.click(".segmented15 >> text=Системная");
+  assert.equal(await background(), "rgb(23, 24, 28)");
+  await c.context.close();
+});
+
+test("the hub's entries open the screens that are there and stay greyed for the rest", async () => {
+  // A screen module of a later Part registers its route before the page boots.
+  const c = await openClient(suite, { init: () => {
+    document.addEventListener("DOMContentLoaded", () => addScreen("profile", (root) => { root.textContent = "Экран профиля"; }), { once: true });
+  } });
+  await c.ready();
+  const { page } = c;
+  await page.click("#mine15");
+  assert.equal(await page.locator("dialog.hub15 .hubName15").textContent(), "На устройстве");
+  assert.equal(await page.isDisabled(".hubEntry15 >> text=Личные настройки"), false);
+  assert.equal(await page.isDisabled(".hubEntry15 >> text=Память"), true);
+  assert.equal(await page.locator(".hubEntry15 >> text=Связать устройства").count(), 0);  // a device account's only
+  await page.click(".hubEntry15 >> text=Личные настройки");
+  await page.waitForFunction(() => document.getElementById("screen15").textContent === "Экран профиля");
+  assert.equal(await page.evaluate(() => location.hash), "#profile");
+  assert.equal(await page.isVisible("#chat15"), false);
+  await c.context.close();
+});
