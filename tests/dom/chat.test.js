@@ -3,7 +3,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { browserSuite } = require("../support/browser");
-const { openClient, chatOf } = require("../support/client");
+const { openClient, chatOf } = require("../support/chat_window");
 
 const suite = browserSuite({ cloud: true });
 const ws = "irta1:device18";

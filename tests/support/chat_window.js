@@ -1,4 +1,4 @@
-// The chat client page (client/app.html) in Chromium. Local mode by default; with `cloud` the
+// The chat window's page (client/app.html, the whole shell) in Chromium. Local mode by default; with `cloud` the
 // fake bridge's cloud_api goes to the service double as the host's would (the signed-in
 // account's cookie, the reply's text back), and `hold(action)` keeps the next reply of an action
 // until `release()`. `storage` seeds the origin's storage once, before the first load.
