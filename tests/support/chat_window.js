@@ -1,5 +1,5 @@
-// The chat window's page (client/app.html, the whole shell) in Chromium. Local mode by default; with `cloud` the
-// fake bridge's cloud_api goes to the service double as the host's would (the signed-in
+// The chat window's page (client/app.html, the whole shell) in Chromium. Local mode by default;
+// with `account` the fake bridge's cloud_api goes to the service double as the host's would (the signed-in
 // account's cookie, the reply's text back), and `hold(action)` keeps the next reply of an action
 // until `release()`. `storage` seeds the origin's storage once, before the first load.
 const { bridgeScript } = require("./browser");
