@@ -442,3 +442,25 @@ test("the hub's entries open the screens that are there and stay greyed for the 
   assert.equal(await page.isVisible("#chat15"), false);
   await c.context.close();
 });
+
+test("a row's tools: the answer copied, the star from \"Ещё\", the memory count", async () => {
+  const rows = [["Вопрос", "**Жирный** ответ", "Ирта · поиск", [], null, null, "t1", ["факт 1", "факт 2"]]];
+  const c = await openClient(suite, { storage: { [ws]: { chats: [rows] } } });
+  await c.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.origin });
+  await c.ready();
+  const { page } = c;
+  await page.click(".chatItem15");
+  assert.equal(await page.locator(".author15").textContent(), "Ирта · поиск");
+  assert.equal(await page.locator(".text15 strong").textContent(), "Жирный");
+  assert.equal(await page.locator(".facts15").textContent(), "Память · 2");
+  await page.click(".tool15 >> text=Копировать");
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "**Жирный** ответ");
+  await page.click(".more15");
+  await page.click(".menu15 >> text=★ Отметить звёздочкой");
+  await page.waitForFunction(() => document.querySelector(".more15").textContent === "★ Ещё");
+  assert.equal(JSON.parse(await c.stored(ws)).chats[0][0][8], true);
+  await page.click(".more15");
+  await page.click(".menu15 >> text=Снять звёздочку");
+  await page.waitForFunction(() => document.querySelector(".more15").textContent === "Ещё");
+  await c.context.close();
+});
