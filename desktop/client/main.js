@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, irtaOrigin.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -395,7 +395,15 @@
       ideas.append(b);
     }
     box.append(ideas);
-    if (a.code === "device18") box.append(el("p", "note15", "Чаты хранятся на этом компьютере. Для ответов моделей войди в облачный аккаунт в меню Ирты."));
+    if (a.code === "device18") {
+      box.append(el("p", "note15", "Чаты хранятся на этом компьютере. Для ответов моделей войди в облачный аккаунт."));
+      if (typeof window.irtaOrigin === "string" && window.irtaOrigin) {
+        const signIn = el("button", "quiet15", "Войти в аккаунт");
+        signIn.type = "button";
+        signIn.addEventListener("click", () => connect18());
+        box.append(signIn);
+      }
+    }
     thread.replaceChildren(box);
     cycleWords(line, ["Спроси о чём угодно.", "Напиши текст, план или письмо.", "Разберём задачу вместе."]);
     entrance(box.children);
