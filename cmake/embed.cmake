@@ -25,6 +25,12 @@ foreach(line ${lines})
   file(COPY_FILE ${SRC}/node_modules/${from} ${PAGES}/${to})
   list(APPEND staged ${to})
 endforeach()
+# The chat client's copy of the studio: the studio page itself, reading its files from the page
+# root, with the script that lets the chat page close its frame.
+file(READ ${PAGES}/appearance.html studio)
+string(REGEX REPLACE "(src|href)=\"([a-zA-Z0-9_][^\":]*)\"" "\\1=\"../../\\2\"" studio "${studio}")
+string(REPLACE "</body>" "<script src=\"frame15.js\"></script>\n</body>" studio "${studio}")
+file(WRITE ${PAGES}/client/companion/appearance.html "${studio}")
 # Generated page files (for example meshes) are added by their own build steps into GENERATED.
 if(DEFINED GENERATED AND EXISTS ${GENERATED})
   file(COPY ${GENERATED}/ DESTINATION ${PAGES})

@@ -71,7 +71,7 @@ function newAccount(name) {
     secret: base32(crypto.randomBytes(10)),
     guard: false, passes: new Set(),
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
-    skill: null, avatar: null, screenPlan: [],
+    skill: null, avatar: null, screenPlan: [], reports: [],
   };
 }
 
@@ -160,6 +160,9 @@ const actions = {
       case "filePut": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); f.pieces[b.idx] = b.data; return { ok: true }; }
       case "fileGet": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); return { data: f.pieces[b.idx] ?? "", name: f.name, size: f.size, hash: f.hash, count: f.pieces.length }; }
       case "fileDelete": a.files.delete(b.id); return { ok: true };
+      case "bugReport":
+        a.reports.push({ category: b.category, version: b.version, platform: b.platform, date: b.date });
+        return { ok: true };
       case "handoffSave": a.shelf = { text: b.text, kind: b.kind, stamp: Date.now() }; return { ok: true };
       case "handoffLoad": return a.shelf || {};
       case "handoffClear": if (a.shelf && a.shelf.stamp === b.stamp) a.shelf = null; return { ok: true };
@@ -231,6 +234,7 @@ async function start() {
   const service = {
     requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, actions,
     held: new Map(),  // page path: { promise, release } while its answer is held back
+    pages: {},        // more pages a test or benchmark serves: path → () => html
   };
   const account = (name) => {
     if (!service.accounts.has(name)) service.accounts.set(name, newAccount(name));
@@ -270,7 +274,7 @@ async function start() {
       }
       if (!api) {
         await service.held.get(url.pathname)?.promise;
-        const page = pages[url.pathname];
+        const page = service.pages[url.pathname] || pages[url.pathname];
         return page ? send(res, 200, page(), "text/html; charset=utf-8") : send(res, 404, "Не найдено", "text/plain; charset=utf-8");
       }
 

@@ -79,6 +79,29 @@ static void trust_test_certificate() {
     if (cert) webkit_web_context_allow_tls_certificate_for_host(context, cert, service->host.c_str());
 }
 
+// Notices: only the local chat client shows them (its reply notices, which it gates on the user's
+// switch and on quiet mode); every other page and every other permission is refused.
+static gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    bool allow = guard::run([&] {
+        const char* uri = webkit_web_view_get_uri(view);
+        return WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) && uri && navigation::local_main(uri);
+    }, false);
+    if (allow) webkit_permission_request_allow(request);
+    else webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+// WebKit forgets a grant with the process: the local origin starts granted, so a notice after a
+// restart needs no new question; the page still asks nothing of the user's desktop unbidden.
+static void on_notification_permissions(WebKitWebContext* ctx, gpointer) {
+    guard::run([&] {
+        g_autoptr(WebKitSecurityOrigin) local = webkit_security_origin_new_for_uri(
+            (std::string(config::local_origin) + "/").c_str());
+        GList allowed{local, nullptr, nullptr};
+        webkit_web_context_initialize_notification_permissions(ctx, &allowed, nullptr);
+    });
+}
+
 void start() {
     std::string data = std::string(g_get_user_data_dir()) + "/irta";
     std::string cache = std::string(g_get_user_cache_dir()) + "/irta";
@@ -91,6 +114,7 @@ void start() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "irta");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "irta");
+    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_notification_permissions), nullptr);
     trust_test_certificate();
 }
 
@@ -404,6 +428,7 @@ bool create_window(const std::string& label) {
     }
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_policy), (gpointer)key);
     g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), nullptr);
     g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_terminated), (gpointer)key);

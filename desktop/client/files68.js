@@ -1,0 +1,4 @@
+// Provides: —. Uses: —.
+(() => {
+  "use strict";
+})();
