@@ -8,7 +8,9 @@
 //   cloud.requests                                     // every request: path, headers, body bytes
 //   await cloud.stop();
 //
-// Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep.
+// Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep;
+// `cloud.account(name).device = true` makes a device account (its `state` says `device`).
+// Stored files expire after `cloud.fileMs` (an hour); `memory` `fileList` lists the live ones.
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { account: name } to serve the request as another
@@ -71,7 +73,7 @@ function newAccount(name) {
     secret: base32(crypto.randomBytes(10)),
     guard: false, passes: new Set(),
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
-    skill: null, avatar: null, screenPlan: [],
+    skill: null, avatar: null, screenPlan: [], device: false,
   };
 }
 
@@ -83,6 +85,7 @@ function stateOf(a) {
     identity: { nickname: a.nickname, email: `${a.name}@example.test` },
     counters: { chats: a.memory.length, answers: 0 }, skill: a.skill, avatar: a.avatar,
     plan: "double",  // a field the quick panel must never see through `state`
+    ...(a.device ? { device: true } : {}),
   };
 }
 
@@ -156,7 +159,12 @@ const actions = {
         Object.assign(j, { state: "done", answer: b.text, fileId: b.fileId });
         return { ok: true };
       }
-      case "fileStart": { const f = { id: id(), name: b.name, size: b.size, hash: b.hash, pieces: [] }; a.files.set(f.id, f); return { id: f.id }; }
+      case "fileStart": {
+        const f = { id: id(), name: b.name, size: b.size, hash: b.hash, pieces: [], expires: Date.now() + service.fileMs };
+        a.files.set(f.id, f);
+        return { id: f.id };
+      }
+      case "fileList": return { files: [...a.files.values()].filter((f) => f.expires > Date.now()).map(({ id, name, size, expires }) => ({ id, name, size, expires })) };
       case "filePut": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); f.pieces[b.idx] = b.data; return { ok: true }; }
       case "fileGet": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); return { data: f.pieces[b.idx] ?? "", name: f.name, size: f.size, hash: f.hash, count: f.pieces.length }; }
       case "fileDelete": a.files.delete(b.id); return { ok: true };
@@ -229,7 +237,7 @@ const signInPage = "<!doctype html><meta charset=utf-8><title>Вход</title><f
 async function start() {
   const { dir, key, cert, certFile } = certificate();
   const service = {
-    requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, actions,
+    requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, fileMs: 3600000, actions,
     held: new Map(),  // page path: { promise, release } while its answer is held back
   };
   const account = (name) => {

@@ -148,4 +148,4 @@ async function openWith(browser, server, answers, viewport, permissions, clock) 
   return { context, page };
 }
 
-module.exports = { openQuick };
+module.exports = { openQuick, post, signIn };
