@@ -30,22 +30,26 @@ const bridge = `(() => {
 })();`;
 
 // Opens the client page for an account of the double (`name`), signed in unless `local`.
-async function openClient(suite, { name = "alice", local = false, manual = false, context: shared } = {}) {
-  const context = shared || await suite.browser.newContext({ viewport: { width: 900, height: 700 } });
-  if (!shared) {
-    let cookie = await signIn(suite.cloud, name);
-    await context.exposeFunction("__cloud", async (action, body) => {
-      try {
-        const r = await post(suite.cloud, action, JSON.parse(body), cookie);
-        return { text: r.text };
-      } catch (e) {
-        return { error: "Нет связи" };
-      }
-    });
-    await context.exposeFunction("__signIn", async (other) => { cookie = await signIn(suite.cloud, other); });
-    await context.addInitScript(bridge);
-    if (!local) await context.addInitScript(() => localStorage.setItem("cloud18", "on"));
-  }
+// `clock` installs Playwright's clock first; `onCall(action, data)` sees every cloud call and
+// may answer it with { error } or { text } instead of the double.
+async function openClient(suite, { name = "alice", local = false, manual = false, clock = false, onCall } = {}) {
+  const context = await suite.browser.newContext({ viewport: { width: 900, height: 700 } });
+  if (clock) await context.clock.install();
+  let cookie = await signIn(suite.cloud, name);
+  await context.exposeFunction("__cloud", async (action, body) => {
+    const data = JSON.parse(body);
+    const own = onCall?.(action, data);
+    if (own) return own;
+    try {
+      return { text: (await post(suite.cloud, action, data, cookie)).text };
+    } catch {
+      return { error: "Нет связи" };
+    }
+  });
+  await context.exposeFunction("__signIn", async (other) => { cookie = await signIn(suite.cloud, other); });
+  await context.addInitScript(bridge);
+  if (!local) await context.addInitScript(() => localStorage.setItem("cloud18", "on"));
+  await context.addInitScript(() => sessionStorage.setItem("loads", String(Number(sessionStorage.getItem("loads") || 0) + 1)));
   const page = await context.newPage();
   await page.goto(`${suite.server.origin}/client/app.html${manual ? "?manual" : ""}`);
   if (!manual) await page.waitForFunction(() => window.account || window.__bootError);
