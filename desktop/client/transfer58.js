@@ -231,8 +231,9 @@
       const get = el("button", { type: "button", textContent: "Скачать" });
       const drop = el("button", { type: "button", className: "danger58", textContent: "Удалить" });
       const expires = Number.isFinite(file.expires) ? " · до " + timeText(file.expires) : "";
-      item.append(el("span", { className: "name58", textContent: file.name }),
-        el("span", { className: "meta58", textContent: sizeText(file.size) + expires }), get, drop);
+      item.append(el("div", { className: "info58" }, el("div", { className: "name58", textContent: file.name }),
+        el("div", { className: "meta58", textContent: sizeText(file.size) + expires })),
+      el("div", { className: "actions58" }, get, " ", drop));
       get.addEventListener("click", async () => {
         get.disabled = true;
         say("Загружаю…");
