@@ -1,4 +1,4 @@
-// Provides: device18, signed18, callApi, route18, deviceApi, cloudBody18, cloudCall18, hostBridge18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi.
+// Provides: device18, signed18, callApi, route18, deviceApi, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi.
 // Every data call of the chat client: the local device store when not signed in, the cloud
 // account through the host (or the page's own origin) when signed in.
 (() => {
@@ -153,6 +153,56 @@
 
   const callApi = (action, data) => route18(action, data);
 
+  // ---- attachments: the browser database `irta-files` v1, store `attachments` by id ----
+  // A row keeps only { id, name, size, image }; the bytes stay in this browser.
+
+  const IMAGE_TYPES = ["image/png", "image/jpeg", "image/gif", "image/webp", "image/avif", "image/bmp"];
+  const ATTACH_FAILED = "Не удалось сохранить вложение. Проверь место в браузере.";
+  let files18 = null;
+
+  function filesDb() {
+    files18 ??= new Promise((resolve, reject) => {
+      const open = indexedDB.open("irta-files", 1);
+      open.onupgradeneeded = () => open.result.createObjectStore("attachments", { keyPath: "id" });
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    }).catch((e) => {
+      files18 = null;
+      throw e;
+    });
+    return files18;
+  }
+
+  async function filesTx(mode, work) {
+    const db = await filesDb();
+    return new Promise((resolve, reject) => {
+      const tx = db.transaction("attachments", mode);
+      const request = work(tx.objectStore("attachments"));
+      tx.oncomplete = () => resolve(request.result);
+      tx.onerror = tx.onabort = () => reject(tx.error || new Error(ATTACH_FAILED));
+    });
+  }
+
+  const attachments18 = Object.freeze({
+    // Stores a file (a File or a Blob with a name) under a new id; answers the row's metadata.
+    async put(file, name = file && file.name) {
+      if (!(file instanceof Blob)) throw new Error(ATTACH_FAILED);
+      const meta = { id: crypto.randomUUID(), name: String(name || "файл"), size: file.size, image: IMAGE_TYPES.includes(file.type) };
+      try {
+        await filesTx("readwrite", (store) => store.put({ ...meta, type: file.type, data: file }));
+      } catch {
+        throw new Error(ATTACH_FAILED);
+      }
+      return meta;
+    },
+    // The stored file as a Blob of its type, or null when there is none.
+    async get(id) {
+      const entry = await filesTx("readonly", (store) => store.get(String(id)));
+      return entry && entry.data instanceof Blob ? entry.data : null;
+    },
+    delete: (id) => filesTx("readwrite", (store) => store.delete(String(id))).then(() => undefined),
+  });
+
   Object.defineProperty(window, "signed18", { get: () => signed18, enumerable: true });
-  Object.assign(window, { device18, callApi, route18, deviceApi, cloudBody18, cloudCall18, hostBridge18 });
+  Object.assign(window, { device18, callApi, route18, deviceApi, cloudBody18, cloudCall18, hostBridge18, attachments18 });
 })();

@@ -303,3 +303,29 @@ test("a device account's calls name its workspace; state does not", async () => 
   assert.equal(suite.cloud.calls("state").at(-1).json.workspace, undefined);
   await context.close();
 });
+
+test("attachments live in irta-files: the row keeps only id, name, size and the image mark", async () => {
+  const { context, page } = await openClient(suite, { local: true });
+  const result = await page.evaluate(async () => {
+    const types = ["image/png", "image/jpeg", "image/gif", "image/webp", "image/avif", "image/bmp", "image/svg+xml", "image/tiff", "text/plain", ""];
+    const metas = [];
+    for (const type of types) metas.push(await attachments18.put(new File([new Uint8Array([1, 2, 3])], "a<b>.bin", { type })));
+    const back = new Uint8Array(await (await attachments18.get(metas[0].id)).arrayBuffer());
+    await attachments18.delete(metas[0].id);
+    const names = await new Promise((resolve) => {
+      const open = indexedDB.open("irta-files");
+      open.onsuccess = () => resolve([open.result.version, [...open.result.objectStoreNames]]);
+    });
+    return { metas, back: [...back], gone: await attachments18.get(metas[0].id), kept: !!(await attachments18.get(metas[1].id)), names,
+      refused: await attachments18.put("не файл").catch((e) => e.message) };
+  });
+  assert.deepEqual(result.metas.map((m) => m.image), [true, true, true, true, true, true, false, false, false, false]);
+  assert.deepEqual(Object.keys(result.metas[0]).sort(), ["id", "image", "name", "size"]);
+  assert.deepEqual([result.metas[0].name, result.metas[0].size], ["a<b>.bin", 3]);
+  assert.deepEqual(result.back, [1, 2, 3]);
+  assert.equal(result.gone, null);
+  assert.equal(result.kept, true);
+  assert.deepEqual(result.names, [1, ["attachments"]]);
+  assert.equal(result.refused, "Не удалось сохранить вложение. Проверь место в браузере.");
+  await context.close();
+});
