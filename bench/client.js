@@ -2,7 +2,10 @@
 // service double): a workspace write with 1,000 chats (every change pays it), the boot's read and
 // parse of that record, and a 10 MiB file fetched, checked and saved into Downloads, with the
 // longest stall of the page's main thread meanwhile (a 5 ms timer's largest gap; WebKitGTK has
-// no long-task entries). Prints figures; asserts nothing.
+// no long-task entries). Prints figures; asserts nothing. The one long task left is the host
+// bridge's own send of the whole file's base64 to save_parcel (its JSON.stringify and WebKit's
+// postMessage copy of ~14 MB, measured alone at 50-95 ms); the pieces, the hash and the join stay
+// under ~20 ms each.
 const fs = require("node:fs");
 const path = require("node:path");
 const { startDesktop, until } = require("../tests/support/desktop");

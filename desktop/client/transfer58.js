@@ -142,7 +142,12 @@
       onProgress?.((idx + 1) / count);
     }
     if (await sha256(bytes) !== first.hash.toLowerCase()) throw new Error(TEXT.hash);
-    return { name: typeof first.name === "string" ? first.name : "", size, data: texts.join(""), bytes };
+    await breath();
+    // joined and flattened in a task of its own; the host call that follows is long enough alone
+    const data = texts.join("");
+    data.charCodeAt(data.length - 1);
+    await breath();
+    return { name: typeof first.name === "string" ? first.name : "", size, data, bytes };
   }
 
   // ---- saving ----
@@ -154,6 +159,7 @@
     if (hostSaving()) {
       const bridge = window.hostBridge18();
       for (let copy = 1; copy <= 50; copy++) {
+        await breath();
         try {
           await bridge.invoke("save_parcel", { name: parcelName58(name, copy), data });
           return TEXT.saved;
