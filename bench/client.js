@@ -27,7 +27,7 @@ const f = (x) => x.toFixed(1);
     await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
     await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`);
     await irta.inspect.navigate("main", "irta://localhost/client/app.html?login=1");
-    await until(() => main(`return !!window.account && account.code === "acc-alice"`), { timeout: 30000 });
+    await until(() => main(`return !!window.account && account.code === "acc-alice" && performance.now() > 9000`), { timeout: 60000 });
 
     const record = await main(`
       const answer = "Ответ Ирты с пояснением и списком шагов. ".repeat(7);

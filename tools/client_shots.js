@@ -56,9 +56,9 @@ const demo = (scheme) => `
     await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
     await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`);
     await irta.inspect.navigate("main", "irta://localhost/client/app.html?login=1");
-    await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice"`), { timeout: 30000 });
-    await sleep(8000);  // past the host's own reload of a freshly opened chat page
-    await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice"`), { timeout: 30000 });
+    // the freshly opened page is sometimes replaced once in its first seconds: wait for one that lasted
+    await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice" && performance.now() > 9000`),
+      { timeout: 60000 });
     await irta.inspect.eval("main", `await sendFile58("отчёт: май.pdf", new Uint8Array(300000)); return true`);
     await irta.inspect.ask({ op: "show", label: "main" });
     for (const scheme of ["light", "dark"]) {

@@ -26,8 +26,9 @@ before(async () => {
   await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`, { what: "signed in" });
   // back in the local client the way the service page's "В приложение" leads
   await irta.inspect.navigate("main", local + "?login=1");
-  await until(() => main(`return location.pathname === "/client/app.html" && !!window.account && account.code === "acc-alice"`),
-    { what: "the local client signed in", timeout: 30000 });
+  // the freshly opened page is sometimes replaced once in its first seconds: wait for one that lasted
+  await until(() => main(`return location.pathname === "/client/app.html" && !!window.account && account.code === "acc-alice" &&
+    performance.now() > 9000`), { what: "the local client signed in and settled", timeout: 60000 });
 });
 
 after(async () => {
