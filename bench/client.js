@@ -56,10 +56,9 @@ const f = (x) => x.toFixed(1);
     console.log(`@@\tworkspace boot read and parse, 1,000 chats\t${f(median(record.reads))} ms\t≤ 40 ms`);
     await main(`changeDb((d) => { d.chats = []; }); return true`);
 
+    const id = cloud.storeFile("alice", "большой файл.bin", require("node:crypto").randomBytes(10485760));
     const file = await main(`
-      const bytes = new Uint8Array(10485760);
-      for (let i = 0; i < bytes.length; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
-      const id = await sendFile58("большой файл.bin", bytes);
+      const id = ${JSON.stringify(id)};
       let last = performance.now(), worst = 0;
       let when = 0; const t0 = performance.now(); const timer = setInterval(() => { const now = performance.now(); if (now - last > worst) { worst = now - last; when = now - t0; } last = now; }, 5);
       const t = performance.now();

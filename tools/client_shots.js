@@ -42,7 +42,7 @@ const demo = (scheme) => `
   app.append(nudge);
   const screen = document.createElement("div");
   app.append(screen);
-  transferScreen58(screen);
+  __transfer(screen);
   await new Promise((r) => setTimeout(r, 800));
   return true`;
 
@@ -59,7 +59,11 @@ const demo = (scheme) => `
     // the freshly opened page is sometimes replaced once in its first seconds: wait for one that lasted
     await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice" && performance.now() > 9000`),
       { timeout: 60000 });
-    await irta.inspect.eval("main", `await sendFile58("отчёт: май.pdf", new Uint8Array(300000)); return true`);
+    cloud.storeFile("alice", "отчёт: май.pdf", Buffer.alloc(300000));
+    // "Между устройствами" is a route of the shell; its module is loaded once more to hand its drawing here
+    await irta.inspect.eval("main", `window.addScreen = (route, draw) => { window.__transfer = draw; };
+      const s = document.createElement("script"); s.src = "transfer58.js";
+      await new Promise((r) => { s.onload = r; document.head.append(s); }); return true`);
     await irta.inspect.ask({ op: "show", label: "main" });
     for (const scheme of ["light", "dark"]) {
       await irta.inspect.eval("main", demo(scheme));

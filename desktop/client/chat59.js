@@ -1,4 +1,4 @@
-// Provides: fileRequest59, requestFile59, checkFiles59, fileButton59. Uses: row, db, changeDb, addRow18, callApi, signed18, downloadFile58, renderHistory, toast.
+// Provides: fileRequest59, requestFile59, fileButton59. Uses: row, db, changeDb, addRow18, callApi, signed18, downloadFile58, renderHistory, toast, irtaPeek.
 // Files asked from the computer: the request goes into the account's queue, a waiting row
 // stands in the chat until the computer's answer comes, and a received file is fetched whole.
 (() => {
@@ -141,6 +141,7 @@
     setInterval(checkFiles59, EVERY);
     document.addEventListener("visibilitychange", () => { if (!document.hidden) checkFiles59(); });
   }
-  Object.assign(window, { fileRequest59, requestFile59, checkFiles59, fileButton59 });
-  if (typeof module === "object" && module && module.exports) module.exports = { fileRequest59, waitDecision59 };
+  Object.assign(window, { fileRequest59, requestFile59, fileButton59 });
+  // Test hook: the page tests read these inner names; the product defines no irtaPeek.
+  window.irtaPeek?.({ waitDecision59, checkFiles59 });
 })();

@@ -1,4 +1,4 @@
-// Provides: device18, signed18, callApi, route18, deviceApi, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi.
+// Provides: device18, signed18, callApi, route18, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi, indexedDB.
 // Every data call of the chat client: the local device store when not signed in, the cloud
 // account through the host (or the page's own origin) when signed in.
 (() => {
@@ -162,7 +162,7 @@
 
   function filesDb() {
     files18 ??= new Promise((resolve, reject) => {
-      const open = indexedDB.open("irta-files", 1);
+      const open = window.indexedDB.open("irta-files", 1);
       open.onupgradeneeded = () => open.result.createObjectStore("attachments", { keyPath: "id" });
       open.onsuccess = () => resolve(open.result);
       open.onerror = () => reject(open.error);
@@ -204,5 +204,5 @@
   });
 
   Object.defineProperty(window, "signed18", { get: () => signed18, enumerable: true });
-  Object.assign(window, { device18, callApi, route18, deviceApi, cloudBody18, cloudCall18, hostBridge18, attachments18 });
+  Object.assign(window, { device18, callApi, route18, cloudBody18, cloudCall18, hostBridge18, attachments18 });
 })();

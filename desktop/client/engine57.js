@@ -1,4 +1,4 @@
-// Provides: intent57, lookupAnswer57, routeChat57, proposal57, proposalButton57. Uses: —.
+// Provides: intent57, lookupAnswer57, routeChat57, proposalButton57. Uses: account, addRow18, callApi, changeDb, db, fileRequest59, hostBridge18, irtaPeek, navigate, renderHistory, requestFile59, toast.
 // Intent routing shared by the quick panel and the chat client, and the web lookup's answer text;
 // in the chat client also its computer tasks, lookups, answer proposals and hourly nudges, which
 // reach the chat's own modules as window hooks (the quick panel has none of them).
@@ -202,7 +202,10 @@
   }
   if (typeof window === "object" && typeof window.changeDb === "function") setInterval(nudgeTick57, 60000);
 
-  const api = { intent57, lookupAnswer57, routeChat57, proposal57, proposalButton57 };
-  Object.assign(globalThis, api);
-  if (typeof module === "object" && module && module.exports) module.exports = { ...api, nudge57 };
+  // On globalThis, which is window in a page: node's tests load this file as well.
+  const api = { intent57, lookupAnswer57, routeChat57, proposalButton57 };
+  Object.assign(globalThis, { intent57, lookupAnswer57, routeChat57, proposalButton57 });
+  // Test hook: the page tests read these inner names; the product defines no irtaPeek.
+  globalThis.irtaPeek?.({ proposal57, nudge57 });
+  if (typeof module === "object" && module && module.exports) module.exports = api;
 })();

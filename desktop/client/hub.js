@@ -1,4 +1,4 @@
-// Provides: account, workspaceKey18, db, changeDb, addRow18, bootAccount, runAccount, connect18, modelSlots18, dialogOpen18, pulse, irtaPulse. Uses: keys, row, callApi, signed18, device18, importQuick, takeSkills, openMiniThread, composerState18, toast, renderHistory, navigate, syncWorkspace, syncLater, irtaOrigin, irtaQuiet.
+// Provides: account, workspaceKey18, db, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse. Uses: keys, row, callApi, signed18, device18, importQuick, takeSkills, openMiniThread, composerState18, toast, renderHistory, navigate, syncWorkspace, syncLater, irtaOrigin, irtaQuiet, irtaPeek, Notification.
 // The account the page works for, its workspace record and the clocks of its life: imports,
 // synchronisation, the day check, the activity pulse and the account poll.
 (() => {
@@ -109,13 +109,18 @@
   // Adds a row to the conversation with that id, or as a new conversation when there is none.
   // Answers the conversation as the record now holds it, or null when storage refused the row
   // (the text is shown and the record is as it was).
+  // The conversation moves to the top: the history is newest first.
   function addRow18(chatId, newRow) {
     let target = null;
     const ok = changeDb((d) => {
-      target = chatId ? d.chats.find((c) => idOf(c) === chatId) || null : null;
-      if (target) return void target.push(newRow);
-      newRow[row.id] = crypto.randomUUID();
-      target = [newRow];
+      const at = chatId ? d.chats.findIndex((c) => idOf(c) === chatId) : -1;
+      if (at >= 0) {
+        target = d.chats.splice(at, 1)[0];
+        target.push(newRow);
+      } else {
+        newRow[row.id] = crypto.randomUUID();
+        target = [newRow];
+      }
       d.chats.unshift(target);
     });
     if (ok) return target;
@@ -153,8 +158,6 @@
     window.toast?.(TEXT.failed);
   }
 
-  let booted = false;
-
   // State, account, record and imports; the shell renders afterwards and then calls runAccount.
   async function bootAccount() {
     try {
@@ -166,11 +169,6 @@
     } catch (e) {
       showFailure();
       throw new Error(TEXT.failed);
-    }
-    if (!booted) {
-      booted = true;
-      window.addEventListener("storage", storageChanged);
-      window.addEventListener("focus", focused);
     }
     importQuick();
     if (signed18) {
@@ -192,6 +190,7 @@
     return !document.hidden && !(composing && composing.busy) && !dialogOpen18();
   }
 
+  // Registered before the shell's own listeners (this file loads first), so they read the new record.
   function storageChanged(e) {
     if (!e.key || !account) return;
     const code = codeOf();
@@ -257,9 +256,9 @@
     }
     const text = fresh.map((n) => n.text).join(" · ");
     window.toast?.(text);
-    if (typeof Notification === "function" && Notification.permission === "granted" && document.hidden) {
+    if (typeof window.Notification === "function" && window.Notification.permission === "granted" && document.hidden) {
       try {
-        new Notification("Ирта · Напоминания", { body: text });
+        new window.Notification("Ирта · Напоминания", { body: text });
       } catch {}
     }
   }
@@ -300,11 +299,11 @@
     if (signed18 && quiet()) window.syncWorkspace?.();
   }
 
-  // Started once by the shell after its first render.
+  // Started once by the shell after its first render (which then opens a pending quick-panel
+  // conversation with openMiniThread).
   function runAccount() {
     if (running) return;
     running = true;
-    openMiniThread();
     setInterval(dayCheck, EVERY.day);
     setInterval(() => {
       const composing = window.composerState18?.();
@@ -334,10 +333,14 @@
     }
   }
 
-  const readOnly = (name, get) => Object.defineProperty(window, name, { get, configurable: true, enumerable: true });
-  readOnly("account", () => account);
-  readOnly("db", () => db);
-  readOnly("modelSlots18", () => modelSlots18);
-  Object.assign(window, { workspaceKey18, changeDb, addRow18, bootAccount, runAccount, connect18, dialogOpen18, pulse, irtaPulse });
-  if (typeof module === "object" && module && module.exports) module.exports = { openRecord, dueNotices };
+  window.addEventListener("storage", storageChanged);
+  window.addEventListener("focus", focused);
+
+  // Read-only for the other modules; configurable so a test can stand in for the account.
+  Object.defineProperty(window, "account", { get: () => account, configurable: true, enumerable: true });
+  Object.defineProperty(window, "db", { get: () => db, configurable: true, enumerable: true });
+  Object.assign(window, { workspaceKey18, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse });
+  // Test hook: the page tests read these inner names; the product defines no irtaPeek.
+  // (The model slots wait for the model choice screen, which reads them from here once it lands.)
+  window.irtaPeek?.({ openRecord, dueNotices, modelSlots: () => modelSlots18, poll, pulse });
 })();

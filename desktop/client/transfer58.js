@@ -1,4 +1,4 @@
-// Provides: saveDownload, sendFile58, fetchFile58, downloadFile58, parcelName58, transferScreen58. Uses: callApi, hostBridge18, toast, addScreen, irtaBridge.
+// Provides: saveDownload, downloadFile58. Uses: callApi, hostBridge18, addScreen, irtaPeek.
 // Files between the devices of an account: sent to the account's file store in pieces with a
 // SHA-256 over the whole, fetched back and checked before anything is saved.
 (() => {
@@ -285,6 +285,7 @@
   }
 
   window.addScreen?.("transfer", transferScreen58);
-  Object.assign(window, { saveDownload, sendFile58, fetchFile58, downloadFile58, parcelName58, transferScreen58 });
-  if (typeof module === "object" && module && module.exports) module.exports = { pieceCount, parcelName58, PIECE, LIMIT };
+  Object.assign(window, { saveDownload, downloadFile58 });
+  // Test hook: the page tests read these inner names; the product defines no irtaPeek.
+  window.irtaPeek?.({ pieceCount, parcelName58, sendFile58, fetchFile58, transferScreen58 });
 })();

@@ -24,7 +24,7 @@ test("a handoff that arrives while a chat is open and a row added after it are b
   await page.waitForFunction(() => db.chats.length === 2);
   assert.ok(await page.evaluate((id) => !!addRow18(id, ["второй", "ответ", "Ирта", [], null, ""]), open));
   const record = await stored(page);
-  assert.deepEqual(record.chats.map((c) => [c[0][6], c.length]), [["q-1", 1], [open, 2]]);
+  assert.deepEqual(record.chats.map((c) => [c[0][6], c.length]), [[open, 2], ["q-1", 1]]);  // newest first
   assert.deepEqual(record, await page.evaluate(() => db));
   assert.equal(await page.evaluate(() => localStorage.getItem("irta:handoff:device18:q-1")), null);
   await context.close();
@@ -106,7 +106,7 @@ test("a file goes to the store and back whole, and is saved under a free, cleane
   const bytes = crypto.randomBytes(393216 * 2 + 5);
   const result = await page.evaluate(async (data) => {
     const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-    const id = await sendFile58("отчёт: май.pdf", bytes);
+    const id = await __peek.sendFile58("отчёт: май.pdf", bytes);
     window.__saved = [];
     const taken = new Set(["отчёт_ май.pdf"]);
     __host.save_parcel = (a) => {
@@ -179,13 +179,13 @@ test("answers of the wrong shape save nothing; an upload failing midway deletes 
 
   failPut = 1;
   const before = suite.cloud.account("alice").files.size;
-  const upload = await page.evaluate(() => sendFile58("b.bin", new Uint8Array(393216 * 3)).then(() => "ok", (e) => e.message));
+  const upload = await page.evaluate(() => __peek.sendFile58("b.bin", new Uint8Array(393216 * 3)).then(() => "ok", (e) => e.message));
   assert.equal(upload, "Нет связи");
   // the second piece failed on the way (the double never saw it)
   const sent = suite.cloud.calls("memory").slice(-3).map((c) => [c.json.action, c.json.idx]);
   assert.deepEqual(sent, [["fileStart", undefined], ["filePut", 0], ["fileDelete", undefined]]);
   assert.equal(suite.cloud.account("alice").files.size, before);
-  assert.equal(await page.evaluate(() => sendFile58("c.bin", new Uint8Array(10485761)).catch((e) => e.message)),
+  assert.equal(await page.evaluate(() => __peek.sendFile58("c.bin", new Uint8Array(10485761)).catch((e) => e.message)),
     "Файл больше 10 МБ. Выбери файл поменьше.");
   await context.close();
 });
@@ -208,21 +208,16 @@ test("a file asked from the computer waits in its row, then comes whole through 
   assert.match(row[4], /^wait59:[0-9a-f-]+:\d+$/);
 
   // still open: the row keeps waiting, and the check sends `memory` `jobs` alone
-  await page.evaluate(() => checkFiles59());
+  await page.evaluate(() => __peek.checkFiles59());
   assert.equal((await page.evaluate(() => db.chats[0][0]))[4], row[4]);
   assert.deepEqual(suite.cloud.calls("memory").at(-1).json, { action: "jobs" });
 
   // the computer shares the file the way the quick panel does
   const carol = suite.cloud.account("carol");
   const content = Buffer.from("квартальный отчёт\n".repeat(30000));
-  const text = b64(content);
-  const fileId = crypto.randomUUID();
-  const pieces = [];
-  for (let i = 0; i < text.length; i += 524288) pieces.push(text.slice(i, i + 524288));
-  carol.files.set(fileId, { id: fileId, name: "отчёт.txt", size: content.length, pieces, expires: Date.now() + 3600000,
-    hash: crypto.createHash("sha256").update(content).digest("hex") });
+  const fileId = suite.cloud.storeFile("carol", "отчёт.txt", content);
   Object.assign(carol.jobs.at(-1), { state: "done", answer: "отчёт.txt · 528 КБ · можно скачать в течение часа", fileId });
-  await page.evaluate(() => checkFiles59());
+  await page.evaluate(() => __peek.checkFiles59());
   row = await page.evaluate(() => db.chats[0][0]);
   assert.deepEqual(row.slice(1, 5), ["отчёт.txt · 528 КБ · можно скачать в течение часа", "Ирта · файл", [], `file59:${fileId}`]);
   assert.deepEqual((await stored(page)).chats[0][0], row);
@@ -279,7 +274,7 @@ test("computer tasks go to the quick panel and clear the composer only once take
 test("«Между устройствами» lists the files with size and expiry and removes one after asking", async () => {
   const { context, page } = await openClient(suite, { name: "erin" });
   await page.evaluate(async () => {
-    await sendFile58("<b>план</b>.txt", new TextEncoder().encode("план"));
+    await __peek.sendFile58("<b>план</b>.txt", new TextEncoder().encode("план"));
     __shell.screens.transfer(document.getElementById("app"));
   });
   await page.waitForSelector(".file58");

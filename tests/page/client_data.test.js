@@ -7,16 +7,14 @@ const path = require("node:path");
 const vm = require("node:vm");
 
 const desktop = path.join(__dirname, "../../desktop");
-// One page scope: `window` is the scope itself; `module` receives a file's internals.
+// One page scope: `window` is the scope itself; `irtaPeek` receives a file's inner names.
 function load(...files) {
-  const scope = vm.createContext({ TextEncoder, URL, console, document: { addEventListener() {} }, location: { href: "http://x/client/app.html" } });
-  scope.window = scope;
   const inner = {};
-  for (const f of files) {
-    scope.module = { exports: {} };
-    vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
-    Object.assign(inner, scope.module.exports);
-  }
+  const scope = vm.createContext({ TextEncoder, URL, console, document: { addEventListener() {} }, location: { href: "http://x/client/app.html" },
+    addEventListener() {}, irtaPeek: (names) => Object.assign(inner, names) });
+  scope.window = scope;
+  for (const f of files) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+  for (const name of Object.keys(scope)) if (!(name in inner)) inner[name] = scope[name];  // and what they publish
   return { scope, inner };
 }
 const plain = (v) => JSON.parse(JSON.stringify(v));

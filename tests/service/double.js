@@ -10,7 +10,8 @@
 //
 // Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep;
 // `cloud.account(name).device = true` makes a device account (its `state` says `device`).
-// Stored files expire after `cloud.fileMs` (an hour); `memory` `fileList` lists the live ones.
+// Stored files expire after `cloud.fileMs` (an hour); `memory` `fileList` lists the live ones;
+// `cloud.storeFile(name, fileName, bytes)` puts one there as the computer's shared folder would.
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { account: name } to serve the request as another
@@ -334,6 +335,16 @@ async function start() {
       return () => { service.held.delete(pagePath); release(); };
     },
     screenPlan(name, steps) { account(name).screenPlan = [...steps]; },
+    // A file in an account's store as the quick panel's shared folder sends it; answers its id.
+    storeFile(name, fileName, bytes) {
+      const text = Buffer.from(bytes).toString("base64");
+      const pieces = [];
+      for (let i = 0; i < text.length; i += 524288) pieces.push(text.slice(i, i + 524288));
+      const f = { id: id(), name: fileName, size: bytes.length, hash: crypto.createHash("sha256").update(bytes).digest("hex"),
+        pieces, expires: Date.now() + service.fileMs };
+      account(name).files.set(f.id, f);
+      return f.id;
+    },
     calls: (action) => service.requests.filter((r) => r.action === action),
     finishJobs() { for (const a of service.accounts.values()) for (const j of [...a.jobs, ...a.activity]) if (j.state === "running") j.started = 0; },
     totp: (name, time) => totp(account(name).secret, time),
