@@ -152,13 +152,8 @@
     account = { ...state, profile: { ...profileDefaults, ...profile } };
   }
 
-  function showFailure() {
-    const screen = document.getElementById("boot15");
-    if (screen) screen.textContent = TEXT.failed;
-    window.toast?.(TEXT.failed);
-  }
-
   // State, account, record and imports; the shell renders afterwards and then calls runAccount.
+  // A failure rejects with the text the shell shows on its boot screen.
   async function bootAccount() {
     try {
       const state = await callApi("state");
@@ -166,8 +161,7 @@
       adopt(state);
       loadDb();
       mergeSkills();
-    } catch (e) {
-      showFailure();
+    } catch {
       throw new Error(TEXT.failed);
     }
     importQuick();
