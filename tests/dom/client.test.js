@@ -324,3 +324,52 @@ test("attachments live in irta-files: the row keeps only id, name, size and the 
   assert.equal(result.refused, "Не удалось сохранить вложение. Проверь место в браузере.");
   await context.close();
 });
+
+test("the clocks: reminders come every 15 s, once each and not in quiet mode; the pulse takes skills, at most every 8 s", async () => {
+  const alice = suite.cloud.account("frank");
+  const { context, page } = await openClient(suite, { name: "frank", clock: true });
+  const now = await page.evaluate(() => Date.now());
+  alice.profile.tasks = [{ title: "Позвонить маме", at: now + 10000, done: false }, { title: "Готово уже", at: now - 1000, done: true }];
+  // the profile arrives with the next state the page adopts; the day check then reads it
+  await page.clock.runFor(60000);
+  await page.waitForFunction(() => account.profile.tasks.length === 2);
+  await page.waitForFunction(() => __shell.toasts.includes("Позвонить маме"));
+  await page.clock.runFor(60000);
+  const shown = await page.evaluate(() => __shell.toasts.filter((t) => t === "Позвонить маме").length);
+  assert.equal(shown, 1);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("irtaNoticesacc-frank"))).length, 1);
+
+  alice.profile.tasks.push({ title: "Тихо", at: now + 70000, done: false });
+  await page.evaluate(() => { window.irtaQuiet = true; });
+  await page.clock.runFor(120000);
+  assert.equal(await page.evaluate(() => __shell.toasts.includes("Тихо")), false);
+  await page.evaluate(() => { window.irtaQuiet = false; });
+  await page.clock.runFor(15000);
+  await page.waitForFunction(() => __shell.toasts.includes("Тихо"));
+
+  // a skill made in the quick panel comes in at the host's pulse, but not twice within 8 s
+  const skill = (title) => JSON.stringify({ id: crypto.randomUUID(), title, text: "Сделай" });
+  const created = () => page.evaluate(() => (db.created || []).map((s) => s.title));
+  await page.evaluate((v) => { localStorage.setItem("quickSkill:acc-frank", v); }, skill("Первый"));
+  await page.clock.runFor(12000);  // the page's own pulse
+  assert.deepEqual(await created(), ["Первый"]);
+  // the clock moves without running the page's timers: only the host's calls pulse
+  const at = await page.evaluate(() => Date.now());
+  await page.clock.setSystemTime(at + 8000);
+  await page.evaluate((v) => { localStorage.setItem("quickSkill:acc-frank", v); irtaPulse(); }, skill("Второй"));
+  assert.deepEqual(await created(), ["Второй", "Первый"]);
+  await page.clock.setSystemTime(at + 15000);
+  await page.evaluate((v) => { localStorage.setItem("quickSkill:acc-frank", v); irtaPulse(); }, skill("Третий"));
+  assert.deepEqual(await created(), ["Второй", "Первый"]);  // 7 s after the last pulse
+  await page.clock.setSystemTime(at + 16000);
+  await page.evaluate(() => irtaPulse());
+  assert.deepEqual(await created(), ["Третий", "Второй", "Первый"]);
+
+  // a handoff waiting when the window gets the focus is taken then
+  await page.evaluate(() => {
+    localStorage.setItem("irta:handoff:acc-frank:h-1", JSON.stringify([["в", "о", "Ирта", [], null, "", "h-1"]]));
+    dispatchEvent(new Event("focus"));
+  });
+  assert.equal(await page.evaluate(() => db.chats[0][0][6]), "h-1");
+  await context.close();
+});
