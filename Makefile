@@ -24,11 +24,13 @@ test: test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tests/run.sh $(BUILD)
 
-# Screenshots in the real host under Xvfb: the mascot in its looks, the studio, the quick panel and the chat window, light and dark.
+# Screenshots in the real host under Xvfb: the mascot in its looks, the studio, the quick panel, the chat
+# window and the chat client's data-layer pieces, light and dark.
 shots: test-deps build
 	@node tools/shots.js $(BUILD) out/shots
 	@node tools/quick_shots.js $(BUILD) out/shots
 	@node tools/chat_shots.js $(BUILD) out/shots
+	@node tools/client_shots.js $(BUILD) out/shots
 
 bench: build
 	@bench/run.sh $(BUILD)

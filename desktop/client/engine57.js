@@ -1,6 +1,7 @@
-// Provides: intent57, lookupAnswer57. Uses: —.
-// Intent routing shared by the quick panel and the chat client, and the web lookup's answer text.
-// Classic script: what it publishes is what both pages call; node loads the same file for tests.
+// Provides: intent57, lookupAnswer57, routeChat57, proposalButton57. Uses: account, addRow18, callApi, changeDb, db, fileRequest59, hostBridge18, irtaPeek, navigate, renderHistory, requestFile59, toast.
+// Intent routing shared by the quick panel and the chat client, and the web lookup's answer text;
+// in the chat client also its computer tasks, lookups, answer proposals and hourly nudges, which
+// reach the chat's own modules as window hooks (the quick panel has none of them).
 
 (() => {
   "use strict";
@@ -76,7 +77,135 @@
     return { source, text: `${source} · ${rows.length}\n\n${body}` };
   }
 
+
+  // ---- the chat client's side ----
+
+  const CHAT57 = {
+    computerFailed: "Открой мини-чат Ирты и повтори просьбу.",
+    lookupAuthor: "Ирта · поиск",
+    soon: "Через несколько минут дело из твоего плана. Загляни в напоминания.",
+    pause: "Мы уже час за работой. Сделаем перерыв?",
+  };
+  const PROPOSAL57 = /^ИРТА → (pc|lookup|memory) · (\S[\s\S]*)$/u;
+  const PROPOSAL_LABELS57 = { pc: "Подготовить поручение", lookup: "Искать источники", memory: "Открыть память" };
+  const HOUR57 = 3600000;
+
+  const say57 = (text) => (window.toast ? window.toast(text) : console.warn(text));
+  const chatId57 = (chat) => (Array.isArray(chat) && Array.isArray(chat[0]) ? chat[0][6] : null);
+
+  // A computer task goes to the quick panel, which asks the user before anything runs there.
+  // The composer keeps the text until the host took it.
+  async function computer57(goal) {
+    const bridge = window.hostBridge18?.();
+    if (!bridge) {
+      window.navigate?.("assistant");
+      return { handled: true, clear: false, chat: null };
+    }
+    try {
+      await bridge.invoke("local_goal", { goal });
+      return { handled: true, clear: true, chat: null };
+    } catch {
+      say57(CHAT57.computerFailed);
+      return { handled: true, clear: false, chat: null };
+    }
+  }
+
+  async function lookup57(question, route, chatId, project) {
+    let answer;
+    try {
+      answer = lookupAnswer57(await window.callApi("memory", { action: "lookup", text: route.query, site: route.site }));
+    } catch (e) {
+      say57(e && e.message ? e.message : String(e));
+      return { handled: true, clear: false, chat: null };
+    }
+    const chat = window.addRow18(chatId, [question, answer.text, CHAT57.lookupAuthor, [], null, project || ""]);
+    return { handled: true, clear: !!chat, chat };
+  }
+
+  // The chat's routes for a message before any model sees it: a file from the computer, a task
+  // for the computer, the assistant page, a web lookup. { handled: false } leaves it to the model;
+  // otherwise `clear` says whether the composer may be emptied and `chat` where a row went.
+  async function routeChat57(text, { chat = null, project = "" } = {}) {
+    const chatId = chatId57(chat);
+    const name = window.fileRequest59?.(text);
+    if (name) {
+      try {
+        const into = await window.requestFile59(text, name, chatId, project);
+        return { handled: true, clear: !!into, chat: into };
+      } catch (e) {
+        say57(e && e.message ? e.message : String(e));
+        return { handled: true, clear: false, chat: null };
+      }
+    }
+    const route = intent57(text, { chat: true });
+    if (route.kind === "computer" && route.text) return computer57(route.text);
+    if (route.kind === "assistant") {
+      window.navigate?.("assistant");
+      return { handled: true, clear: true, chat: null };
+    }
+    if (route.kind === "lookup") return lookup57(text, route, chatId, project);
+    return { handled: false, clear: false, chat: null };
+  }
+
+  // An answer that proposes a next step: { type, text, label }, or null.
+  function proposal57(answer) {
+    const m = PROPOSAL57.exec(String(answer ?? "").trim());
+    if (!m) return null;
+    const text = m[2].split("\n")[0].trim();
+    return text ? { type: m[1], text, label: PROPOSAL_LABELS57[m[1]] } : null;
+  }
+
+  // The chat view's button for a proposal; it runs only when pressed.
+  function proposalButton57(answer, { chat = null, project = "" } = {}) {
+    const p = proposal57(answer);
+    if (!p) return null;
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = "proposal57";
+    button.textContent = p.label;
+    button.addEventListener("click", async () => {
+      button.disabled = true;
+      try {
+        if (p.type === "pc") await computer57(p.text);
+        else if (p.type === "lookup") await lookup57(p.text, { query: p.text, site: "" }, chatId57(chat), project);
+        else window.navigate?.("memory");
+        window.renderHistory?.();
+      } finally {
+        button.disabled = false;
+      }
+    });
+    return button;
+  }
+
+  // The hourly nudge due now, or null. `active` counts the minutes the chat was in front.
+  function nudge57({ now, tips, last, active, tasks }) {
+    const hour = new Date(now).getHours();
+    if (tips === false || hour < 9 || hour >= 22) return null;
+    if (typeof last === "number" && now - last < HOUR57) return null;
+    const soon = (Array.isArray(tasks) ? tasks : []).some((t) => t && !t.done && typeof t.at === "number" &&
+      t.at > now && t.at - now <= 15 * 60000);
+    if (soon) return CHAT57.soon;
+    return active >= 60 ? CHAT57.pause : null;
+  }
+
+  let active57 = 0;
+  function nudgeTick57() {
+    if (document.hidden || !document.hasFocus() || !window.account) return;
+    active57++;
+    const d = window.db;
+    const now = Date.now();
+    const text = nudge57({ now, tips: d.tips57, last: d.nudge57, active: active57, tasks: window.account.profile?.tasks });
+    if (!text) return;
+    if (!window.changeDb((rec) => { rec.nudge57 = now; })) return;
+    if (text === CHAT57.pause) active57 = 0;
+    say57(text);
+  }
+  if (typeof window === "object" && typeof window.changeDb === "function") setInterval(nudgeTick57, 60000);
+
   // On globalThis, which is window in a page: node's tests load this file as well.
-  Object.assign(globalThis, { intent57, lookupAnswer57 });
-  if (typeof module === "object" && module && module.exports) module.exports = { intent57, lookupAnswer57 };
+  const api = { intent57, lookupAnswer57, routeChat57, proposalButton57 };
+  Object.assign(globalThis, { intent57, lookupAnswer57, routeChat57, proposalButton57 });
+  // Test hook: the page tests read these inner names; the product defines no irtaPeek.
+  globalThis.irtaPeek?.({ proposal57, nudge57 });
+  if (typeof module === "object" && module && module.exports) module.exports = api;
 })();

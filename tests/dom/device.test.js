@@ -70,6 +70,7 @@ test("a signed-in page sends every call through cloud_api with its additions", a
   const sent = (await page.evaluate(() => window.__calls)).map((c) => [c.args.action, JSON.parse(c.args.body)]);
   assert.deepEqual(sent, [
     ["state", {}],
+    ["models", {}],  // the boot's model slots
     ["memory", { action: "list", pass68: "pass-1" }],
     ["activity", { action: "list", workspace: "acc-1", pass68: "pass-1" }],
     ["state", { pass68: "pass-1" }],
@@ -163,7 +164,8 @@ test("handoffs from the quick panel are taken over once, and only when well form
   });
   assert.deepEqual(result, {
     chats: ["c-1"], created: ["Письмо"], opened: [["c-1", 11000]],
-    left: ["irta:handoff:device18:c-2", "irta:handoff:device18:c-3"],  // rejected handoffs keep their keys
+    // rejected handoffs and an unreadable skill keep their keys
+    left: ["irta:handoff:device18:c-2", "irta:handoff:device18:c-3", "quickSkill:device18"],
   });
   await context.close();
 });

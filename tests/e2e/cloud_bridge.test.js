@@ -131,7 +131,7 @@ test("cloud bridge", async (t) => {
       window.connect18 = () => __hooks.push(["connect18", Date.now()]);
       window.openMiniThread = () => __hooks.push(["openMiniThread", Date.now()]);
       window.takeSkills = () => __hooks.push(["takeSkills", Date.now()]);
-      window.account = { code: "acc-alice" };
+      Object.defineProperty(window, "account", { value: { code: "acc-alice" }, configurable: true });
       localStorage.clear()`);
     const sent = Date.now();
     assert.deepEqual(await ask("connect72"), { value: { ok: true } });

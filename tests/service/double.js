@@ -8,7 +8,10 @@
 //   cloud.requests                                     // every request: path, headers, body bytes
 //   await cloud.stop();
 //
-// Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep.
+// Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep;
+// `cloud.account(name).device = true` makes a device account (its `state` says `device`).
+// Stored files expire after `cloud.fileMs` (an hour); `memory` `fileList` lists the live ones;
+// `cloud.storeFile(name, fileName, bytes)` puts one there as the computer's shared folder would.
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { account: name } to serve the request as another
@@ -71,7 +74,7 @@ function newAccount(name) {
     secret: base32(crypto.randomBytes(10)),
     guard: false, passes: new Set(),
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
-    skill: null, avatar: null, screenPlan: [], reports: [],
+    skill: null, avatar: null, screenPlan: [], reports: [], device: false,
   };
 }
 
@@ -83,6 +86,7 @@ function stateOf(a) {
     identity: { nickname: a.nickname, email: `${a.name}@example.test` },
     counters: { chats: a.memory.length, answers: 0 }, skill: a.skill, avatar: a.avatar,
     plan: "double",  // a field the quick panel must never see through `state`
+    ...(a.device ? { device: true } : {}),
   };
 }
 
@@ -156,7 +160,12 @@ const actions = {
         Object.assign(j, { state: "done", answer: b.text, fileId: b.fileId });
         return { ok: true };
       }
-      case "fileStart": { const f = { id: id(), name: b.name, size: b.size, hash: b.hash, pieces: [] }; a.files.set(f.id, f); return { id: f.id }; }
+      case "fileStart": {
+        const f = { id: id(), name: b.name, size: b.size, hash: b.hash, pieces: [], expires: Date.now() + service.fileMs };
+        a.files.set(f.id, f);
+        return { id: f.id };
+      }
+      case "fileList": return { files: [...a.files.values()].filter((f) => f.expires > Date.now()).map(({ id, name, size, expires }) => ({ id, name, size, expires })) };
       case "filePut": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); f.pieces[b.idx] = b.data; return { ok: true }; }
       case "fileGet": { const f = a.files.get(b.id); if (!f) throw refuse(404, "Нет файла"); return { data: f.pieces[b.idx] ?? "", name: f.name, size: f.size, hash: f.hash, count: f.pieces.length }; }
       case "fileDelete": a.files.delete(b.id); return { ok: true };
@@ -232,7 +241,7 @@ const signInPage = "<!doctype html><meta charset=utf-8><title>Вход</title><f
 async function start() {
   const { dir, key, cert, certFile } = certificate();
   const service = {
-    requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, actions,
+    requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, fileMs: 3600000, actions,
     held: new Map(),  // page path: { promise, release } while its answer is held back
     pages: {},        // more pages a test or benchmark serves: path → () => html
   };
@@ -330,6 +339,16 @@ async function start() {
       return () => { service.held.delete(pagePath); release(); };
     },
     screenPlan(name, steps) { account(name).screenPlan = [...steps]; },
+    // A file in an account's store as the quick panel's shared folder sends it; answers its id.
+    storeFile(name, fileName, bytes) {
+      const text = Buffer.from(bytes).toString("base64");
+      const pieces = [];
+      for (let i = 0; i < text.length; i += 524288) pieces.push(text.slice(i, i + 524288));
+      const f = { id: id(), name: fileName, size: bytes.length, hash: crypto.createHash("sha256").update(bytes).digest("hex"),
+        pieces, expires: Date.now() + service.fileMs };
+      account(name).files.set(f.id, f);
+      return f.id;
+    },
     calls: (action) => service.requests.filter((r) => r.action === action),
     finishJobs() { for (const a of service.accounts.values()) for (const j of [...a.jobs, ...a.activity]) if (j.state === "running") j.started = 0; },
     totp: (name, time) => totp(account(name).secret, time),
