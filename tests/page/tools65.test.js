@@ -1,9 +1,10 @@
 // The chat client's local tools and local answers without a DOM: every tool on its example, an input
 // it refuses and its edges; the local answers under a fixed clock; the tool side of sending.
-process.env.TZ = "Europe/Moscow";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { loadTools65, TOOLS, EDGES, BAD_NUMBERS, NUMBER_TOOLS, COLOUR_TOOLS } = require("../support/tools65");
+const { loadTools65, TOOLS, EDGES, BAD_NUMBERS, NUMBER_TOOLS, COLOUR_TOOLS, LOCALS, TZ } = require("../support/tools65");
+
+process.env.TZ = TZ;
 
 const scope = loadTools65();
 const { tools65, run, local65, toolSend65, rolePacks65, packs65, roles65 } = scope;
@@ -66,50 +67,8 @@ test("long texts of one word or no sentence end still get an answer", () => {
   assert.equal(run(15, endless), "Слов в тексте: 2\u00a0700\n1. кофе — 900 (33,33 %)\n2. вода — 900 (33,33 %)");
 });
 
-const at = (iso) => Date.parse(iso);
-const MORNING = at("2026-12-31T07:05:00Z");  // 10:05 in Moscow, a Thursday
-
-test("local answers: percent, arithmetic, time, date, note and the screens, under a fixed clock", () => {
-  const label = "Ирта · без модели";
-  const cases = [
-    ["15 % от 2400", { name: "percent", answer: "360", label }],
-    ["Сколько 15% от 2400?", { name: "percent", answer: "360", label }],
-    ["сколько будет 12,5 % от 80000", { name: "percent", answer: "10\u00a0000", label }],
-    ["2+2", { name: "arithmetic", answer: "4", label }],
-    ["2 × 3,5 =", { name: "arithmetic", answer: "7", label }],
-    ["10 / 4?", { name: "arithmetic", answer: "2,5", label }],
-    ["0.1+0.2", { name: "arithmetic", answer: "0,3", label }],
-    ["-7 − 3", { name: "arithmetic", answer: "-10", label }],
-    ["1 ÷ 3", { name: "arithmetic", answer: "0,33333333333333", label }],
-    ["9999999999*9999999999", { name: "arithmetic", answer: "99\u00a0999\u00a0999\u00a0980\u00a0000\u00a0000\u00a0000", label }],
-    ["5/0", { name: "arithmetic", answer: "Делить на ноль нельзя.", label }],
-    ["0 / 0 =", { name: "arithmetic", answer: "Делить на ноль нельзя.", label }],
-    ["Который час?", { name: "time", answer: "10:05", label }],
-    ["время", { name: "time", answer: "10:05", label }],
-    ["сколько  времени", { name: "time", answer: "10:05", label }],
-    ["дата", { name: "date", answer: "четверг, 31 декабря 2026 г.", label }],
-    ["Какой сегодня день?", { name: "date", answer: "четверг, 31 декабря 2026 г.", label }],
-    ["какое сегодня число", { name: "date", answer: "четверг, 31 декабря 2026 г.", label }],
-    ["заметка: купить хлеб", { name: "note", answer: "Сохранила в этом чате.", label }],
-    ["Заметка позвонить маме", { name: "note", answer: "Сохранила в этом чате.", label }],
-    ["мои устройства", { name: "devices", open: "devices" }],
-    ["Буфер обмена", { name: "devices", open: "devices" }],
-    ["продолжить на другом устройстве", { name: "devices", open: "devices" }],
-    ["история поручений", { name: "history", open: "history" }],
-  ];
-  for (const [text, want] of cases) assert.deepEqual(plain(local65(text, MORNING)), want, text);
-
-  // the page's clock in its own time zone: past midnight in Moscow it is already the new year
-  assert.equal(local65("время", at("2026-12-31T22:30:00Z")).answer, "1:30");
-  assert.equal(local65("дата", at("2026-12-31T22:30:00Z")).answer, "пятница, 1 января 2027 г.");
-  assert.equal(local65("дата", at("2027-05-03T09:00:00Z")).answer, "понедельник, 3 мая 2027 г.");
-});
-
-test("private openings keep arithmetic, time, date and notes for the model; other texts are no local answer", () => {
-  for (const text of ["между нами 2+2", "Между нами, который час", "не запоминай: дата", "это личное заметка: код 1234",
-    "не запоминай 5/0"]) assert.equal(local65(text, MORNING), null, text);
-  for (const text of ["", "   ", "12345678901+1", "2+2+2", "1e3*2", "заметка:", "заметкам нужно место", "как очистить буфер обмена",
-    "время летит", "15 % от", "дата рождения Пушкина"]) assert.equal(local65(text, MORNING), null, text);
+test("local answers under a fixed clock: percent, arithmetic, time, date, note, the screens, and silence after a private opening", () => {
+  for (const [text, now, want] of LOCALS) assert.deepEqual(plain(local65(text, now)), want, text);
 });
 
 // A File as the composer holds it, from bytes.

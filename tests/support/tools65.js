@@ -160,4 +160,46 @@ const NUMBER_TOOLS = [1, 3, 4, 11, 13, 14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 2
   52, 53, 54, 55, 56, 57, 58];
 const COLOUR_TOOLS = [0, 9, 30, 35];
 
-module.exports = { loadTools65, TOOLS, EDGES, BAD_NUMBERS, NUMBER_TOOLS, COLOUR_TOOLS, desktop };
+// Local answers under a fixed clock; the tests run in the time zone Europe/Moscow.
+const at = (iso) => Date.parse(iso);
+const MORNING = at("2026-12-31T07:05:00Z");  // 10:05 in Moscow, a Thursday
+const MIDNIGHT = at("2026-12-31T22:30:00Z");  // past midnight in Moscow: already the new year
+const TZ = "Europe/Moscow";
+const label = "Ирта · без модели";
+const said = (name, answer) => ({ name, answer, label });
+// [text, clock, answer]
+const LOCALS = [
+  ["15 % от 2400", MORNING, said("percent", "360")],
+  ["Сколько 15% от 2400?", MORNING, said("percent", "360")],
+  ["сколько будет 12,5 % от 80000", MORNING, said("percent", nb("10_000"))],
+  ["2+2", MORNING, said("arithmetic", "4")],
+  ["2 × 3,5 =", MORNING, said("arithmetic", "7")],
+  ["10 / 4?", MORNING, said("arithmetic", "2,5")],
+  ["0.1+0.2", MORNING, said("arithmetic", "0,3")],
+  ["-7 − 3", MORNING, said("arithmetic", "-10")],
+  ["1 ÷ 3", MORNING, said("arithmetic", "0,33333333333333")],
+  ["9999999999*9999999999", MORNING, said("arithmetic", nb("99_999_999_980_000_000_000"))],
+  ["5/0", MORNING, said("arithmetic", "Делить на ноль нельзя.")],
+  ["0 / 0 =", MORNING, said("arithmetic", "Делить на ноль нельзя.")],
+  ["Который час?", MORNING, said("time", "10:05")],
+  ["время", MORNING, said("time", "10:05")],
+  ["сколько  времени", MORNING, said("time", "10:05")],
+  ["время", MIDNIGHT, said("time", "1:30")],
+  ["дата", MORNING, said("date", "четверг, 31 декабря 2026 г.")],
+  ["Какой сегодня день?", MORNING, said("date", "четверг, 31 декабря 2026 г.")],
+  ["какое сегодня число", MORNING, said("date", "четверг, 31 декабря 2026 г.")],
+  ["дата", MIDNIGHT, said("date", "пятница, 1 января 2027 г.")],
+  ["дата", at("2027-05-03T09:00:00Z"), said("date", "понедельник, 3 мая 2027 г.")],
+  ["заметка: купить хлеб", MORNING, said("note", "Сохранила в этом чате.")],
+  ["Заметка позвонить маме", MORNING, said("note", "Сохранила в этом чате.")],
+  ["мои устройства", MORNING, { name: "devices", open: "devices" }],
+  ["Буфер обмена", MORNING, { name: "devices", open: "devices" }],
+  ["продолжить на другом устройстве", MORNING, { name: "devices", open: "devices" }],
+  ["история поручений", MORNING, { name: "history", open: "history" }],
+  // the private openings keep arithmetic, time, date and notes for the model
+  ...["между нами 2+2", "Между нами, который час", "не запоминай: дата", "это личное заметка: код 1234", "не запоминай 5/0",
+    "", "   ", "12345678901+1", "2+2+2", "1e3*2", "заметка:", "заметкам нужно место", "как очистить буфер обмена",
+    "время летит", "15 % от", "дата рождения Пушкина"].map((text) => [text, MORNING, null]),
+];
+
+module.exports = { loadTools65, TOOLS, EDGES, BAD_NUMBERS, NUMBER_TOOLS, COLOUR_TOOLS, LOCALS, TZ, desktop };
