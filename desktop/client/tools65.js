@@ -219,8 +219,8 @@
     const income = positive(input);
     if (income === null || income * 100 > Number.MAX_SAFE_INTEGER) return "";
     const total = Math.round(income * 100);
-    const needs = Math.round(total * 0.5);
-    const wants = Math.round(total * 0.3);
+    const needs = Math.round(total / 2);
+    const wants = Math.round((total * 3) / 10);
     return [`Нужды (50 %): ${money(needs / 100)} ₽`, `Желания (30 %): ${money(wants / 100)} ₽`,
       `Накопления (20 %): ${money((total - needs - wants) / 100)} ₽`].join("\n");
   }
