@@ -9,15 +9,15 @@
 
   const NBSP = "\u00a0";
   // Groups of three digits joined by a no-break space ("50 000,00", a tool's own answer pasted back).
-  const N = "[-−]?(?:\\d{1,3}(?:[\\u00a0\\u202f]\\d{3})+|\\d+)(?:[.,]\\d+)?";
-  const NUMBER = new RegExp(`^${N}$`, "u");
+  const N = "[-−]?(?:\\d{1,3}(?:[\\u00a0\\u202f]\\d{3})+|\\d+)";
+  // Tools take a decimal comma only: "2.500" may well mean two and a half thousand.
+  const TOOL_N = `${N}(?:,\\d+)?`;
+  const NUMBER = new RegExp(`^${TOOL_N}$`, "u");
   // Ordinary spaces separate numbers; no-break spaces group digits inside one.
   const GAPS = /[\t\n\v\f\r \u1680\u2000-\u200a\u2028\u2029\u205f\u3000]+/u;
 
-  function toNumber(token) {
-    if (!NUMBER.test(token)) return NaN;
-    return Number(token.replace(/[\u00a0\u202f]/gu, "").replace("−", "-").replace(",", "."));
-  }
+  const value = (token) => Number(token.replace(/[\u00a0\u202f]/gu, "").replace("−", "-").replace(",", "."));
+  const toNumber = (token) => (NUMBER.test(token) ? value(token) : NaN);
 
   // Every number of a text separated by spaces, or null when one is not a finite number.
   function numbers(text) {
@@ -195,12 +195,12 @@
 
   // [whole, number, operator, number] of a match
   function operate([, x, op, y]) {
-    const a = toNumber(x);
-    const b = toNumber(y);
+    const a = value(x);
+    const b = value(y);
     return { "+": a + b, "-": a - b, "−": a - b, "*": a * b, "×": a * b, "/": a / b, "÷": a / b }[op];
   }
 
-  const CALC = new RegExp(`^(${N})\\s*([-+−*×/÷])\\s*(${N})\\s*=?$`, "u");
+  const CALC = new RegExp(`^(${TOOL_N})\\s*([-+−*×/÷])\\s*(${TOOL_N})\\s*=?$`, "u");
 
   function calculator(input) {
     const m = CALC.exec(input);
@@ -605,7 +605,8 @@
   const LOCAL_LABEL = "Ирта · без модели";
   const MONTHS = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября", "октября", "ноября", "декабря"];
   const WEEKDAYS = ["воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"];
-  const PERCENT = new RegExp(`^(?:сколько(?:\\s+будет)?\\s+)?(${N})\\s*%\\s*от\\s+(${N})\\s*\\??$`, "u");
+  const LOCAL_N = `${N}(?:[.,]\\d+)?`;
+  const PERCENT = new RegExp(`^(?:сколько(?:\\s+будет)?\\s+)?(${LOCAL_N})\\s*%\\s*от\\s+(${LOCAL_N})\\s*\\??$`, "u");
   const TEN = "\\d{1,10}(?:[.,]\\d{1,10})?";
   const SUM = new RegExp(`^([-−]?${TEN})\\s*([-+−*×/÷])\\s*(${TEN})\\s*=?\\s*\\??$`, "u");
   const PRIVATE = /^(?:между нами|не запоминай|это личное)/u;
@@ -615,7 +616,7 @@
   const LOCAL = [
     { name: "devices", match: phrase(["мои устройства", "буфер обмена", "продолжить на другом устройстве"]), open: "devices" },
     { name: "history", match: phrase(["история поручений"]), open: "history" },
-    { name: "percent", match: (t) => PERCENT.exec(t), answer: (m) => figure((toNumber(m[1]) * toNumber(m[2])) / 100) },
+    { name: "percent", match: (t) => PERCENT.exec(t), answer: (m) => figure((value(m[1]) * value(m[2])) / 100) },
     { name: "arithmetic", private: true, match: (t) => SUM.exec(t), answer(m) {
       const r = operate(m);
       return Number.isFinite(r) ? figure(r) : "Делить на ноль нельзя.";
@@ -703,8 +704,14 @@
     const select = document.createElement("select");
     select.className = "tool-select65";
     select.setAttribute("aria-label", "Навык");
-    select.append(new Option("Без навыка", "-1"));
-    for (const tool of tools65) if (enabled.has(tool.index)) select.append(new Option(`${tool.emoji} ${tool.name}`, String(tool.index)));
+    const option = (text, index) => {
+      const o = document.createElement("option");
+      o.value = String(index);
+      o.textContent = text;
+      return o;
+    };
+    select.append(option("Без навыка", -1));
+    for (const tool of tools65) if (enabled.has(tool.index)) select.append(option(`${tool.emoji} ${tool.name}`, tool.index));
     select.value = enabled.has(Number(selected)) ? String(selected) : "-1";
     const apply = () => {
       const tool = tools65[Number(select.value)];
