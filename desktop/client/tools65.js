@@ -77,13 +77,14 @@
   const entries = (text) => (/\n/u.test(text) ? text.split(/\r?\n/u).map((s) => s.trim()).filter(Boolean) : items(text));
 
   const lower = (s) => s.toLowerCase().replace(/ё/gu, "е");
-  const LONG_WORD = /\p{L}{4,}/gu;
   const WORD = /[\p{L}\p{N}]+(?:['’-][\p{L}\p{N}]+)*/gu;
+  // Words of more than three letters, lower-cased: the ones that carry a text's subject.
+  const keyWords = (text) => (lower(text).match(WORD) || []).filter((w) => w.replace(/[^\p{L}]/gu, "").length > 3);
 
-  // The `n` most frequent words longer than three letters, ties in order of first use.
+  // The `n` most frequent key words, ties in order of first use.
   function frequent(text, n) {
     const counts = new Map();
-    for (const w of lower(text).match(LONG_WORD) || []) counts.set(w, (counts.get(w) || 0) + 1);
+    for (const w of keyWords(text)) counts.set(w, (counts.get(w) || 0) + 1);
     return [...counts].sort((a, b) => b[1] - a[1]).slice(0, n);
   }
 
@@ -138,7 +139,7 @@
     const top = frequent(text, 5).map(([w]) => w);
     if (!top.length) return "";
     const scored = sentences(text).map((s, i) => {
-      const words = new Set(lower(s).match(LONG_WORD) || []);
+      const words = new Set(keyWords(s));
       return { s, i, score: top.filter((w) => words.has(w)).length };
     }).filter((x) => x.score > 0);
     const best = scored.sort((a, b) => b.score - a.score || a.i - b.i).slice(0, 3).sort((a, b) => a.i - b.i);

@@ -152,6 +152,8 @@ const EDGES = [
   [44, "example.com/?q=%3Cb%3E&q=2#top", "Сайт: example.com\nПуть: /\nq = <b>\nq = 2\nЯкорь: top"],
   [45, "userName 2fa", "camelCase: userName2fa\nPascalCase: UserName2fa\nsnake_case: user_name_2fa\nkebab-case: user-name-2fa\nCONSTANT_CASE: USER_NAME_2FA"],
   [45, "2 факторный вход", "camelCase: _2FaktornyyVkhod\nPascalCase: _2FaktornyyVkhod\nsnake_case: _2_faktornyy_vkhod\nkebab-case: _2-faktornyy-vkhod\nCONSTANT_CASE: _2_FAKTORNYY_VKHOD"],
+  // a word with a hyphen is one word, counted once in the total and in its share
+  [15, "Кофе-машина и кофе", "Слов в тексте: 3\n1. кофе-машина — 1 (33,33 %)\n2. кофе — 1 (33,33 %)"],
   [37, Array(400).fill("слово").join(" "), "Время чтения: 134 с (2 мин 14 с)\nСлов: 400"],
   [38, "Кофе\nкофе\nКОФЕ\nчай", "Кофе\nчай"],
   [31, "rgb(59, 130, 246)", "#3B82F6"],
