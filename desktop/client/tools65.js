@@ -684,7 +684,7 @@
   // { answer, label, input }. `desk(kind, text)` is the writing desk's opener, when there is one.
   async function toolSend65(index, draft, files = [], { desk } = {}) {
     const tool = Number.isInteger(index) ? tools65[index] : undefined;
-    if (!tool) return { refusal: SEND_TEXT.attach };
+    if (!tool) return { check: { title: SEND_TEXT.check, text: "", example: "" } };
     const list = Array.isArray(files) ? files : [];
     if (!list.length && tool.desk && typeof desk === "function") {
       desk(tool.desk, String(draft ?? "").trim());

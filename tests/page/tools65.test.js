@@ -81,7 +81,7 @@ test("sending a tool run: the label marks it as a tool run, a text that does not
   assert.deepEqual(plain(await toolSend65(11, "  12,5 * 4 ")), { answer: "50,00", label: "⚡ Калькулятор", input: "12,5 * 4" });
   assert.deepEqual(plain(await toolSend65(27, "90000 900 900")), {
     check: { title: "Проверь формат", text: "Постоянные расходы, цена и себестоимость: 90000 1500 900", example: "90000 1500 900" } });
-  assert.deepEqual(plain(await toolSend65(60, "x")), { refusal: ATTACH });
+  assert.deepEqual(plain(await toolSend65(60, "x")), { check: { title: "Проверь формат", text: "", example: "" } });
   // the writing desk takes its three tools' text when it is there, and only without files
   const opened = [];
   const desk = (kind, text) => opened.push([kind, text]);
