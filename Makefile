@@ -24,10 +24,12 @@ test: test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@tests/run.sh $(BUILD)
 
-# Screenshots in the real host under Xvfb: the mascot in its looks, the studio, the quick panel light and dark.
+# Screenshots in the real host under Xvfb: the mascot in its looks, the studio, the quick panel light and dark;
+# the profit report screen in Chromium.
 shots: test-deps build
 	@node tools/shots.js $(BUILD) out/shots
 	@node tools/quick_shots.js $(BUILD) out/shots
+	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build
 	@bench/run.sh $(BUILD)

@@ -42,6 +42,7 @@
   const EXPORT_NAME = "irta-profit.csv";
   const CSV_TYPE = "text/csv;charset=utf-8";
   const NBSP = "\u00a0";
+  const VERDICT_NAME = 120;  // characters of a product's name in the line under the totals
 
   // ── Reading ──
 
@@ -237,16 +238,15 @@
   let shown = null;
   let picks = 0;
 
+  // Dark colours follow the client's theme: its own choice, or the system's when it follows that.
+  const DARK = "--s-fg:#e8eaf1;--s-dim:#a2a9ba;--s-line:#2c3040;--s-card:#1f222c;--s-accent:#8c99ff;" +
+    "--s-accent-fg:#10121a;--s-loss:#ff8a80;--s-loss-bg:#3a1e1e;--s-alert:#ff8a80";
   const STYLE = `
-.sales38{--s-bg:#fff;--s-fg:#1b1e27;--s-dim:#5d6474;--s-line:#e3e6ee;--s-card:#f5f7fb;--s-accent:#4a5cf0;
+.sales38{--s-fg:#1b1e27;--s-dim:#5d6474;--s-line:#e3e6ee;--s-card:#f5f7fb;--s-accent:#4a5cf0;
   --s-accent-fg:#fff;--s-loss:#b3261e;--s-loss-bg:#fdecea;--s-alert:#b3261e;
-  color:var(--s-fg);background:var(--s-bg);max-width:920px;margin:0 auto;padding:24px 20px 40px;box-sizing:border-box;
-  font:15px/1.45 inherit;font-family:inherit}
-:root[data-mode="dark"] .sales38{--s-bg:#16181f;--s-fg:#e8eaf1;--s-dim:#a2a9ba;--s-line:#2c3040;--s-card:#1f222c;
-  --s-accent:#8c99ff;--s-accent-fg:#10121a;--s-loss:#ff8a80;--s-loss-bg:#3a1e1e;--s-alert:#ff8a80}
-@media (prefers-color-scheme: dark){:root:not([data-mode="light"]):not([data-mode="dark"]) .sales38,
-  :root[data-mode="system"] .sales38{--s-bg:#16181f;--s-fg:#e8eaf1;--s-dim:#a2a9ba;--s-line:#2c3040;--s-card:#1f222c;
-  --s-accent:#8c99ff;--s-accent-fg:#10121a;--s-loss:#ff8a80;--s-loss-bg:#3a1e1e;--s-alert:#ff8a80}}
+  color:var(--s-fg);max-width:920px;margin:0 auto;padding:24px 20px 40px;box-sizing:border-box}
+:root[data-mode="dark"] .sales38{${DARK}}
+@media (prefers-color-scheme: dark){:root:not([data-mode="light"]) .sales38{${DARK}}}
 .sales38 *{box-sizing:border-box}
 .sales38 h1{font-size:26px;line-height:1.2;margin:0 0 4px;font-weight:600}
 .sales38 .s-sub{margin:0;color:var(--s-dim);font-size:14px}
@@ -264,20 +264,19 @@
 .sales38 .s-report{margin-top:18px;border:1px solid var(--s-line);border-radius:14px;padding:16px}
 .sales38 .s-head{display:flex;align-items:center;justify-content:space-between;gap:12px}
 .sales38 h2{font-size:18px;margin:0;font-weight:600}
-.sales38 .s-totals{display:grid;grid-template-columns:repeat(auto-fit,minmax(150px,1fr));gap:10px;margin:14px 0}
+.sales38 .s-totals{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,200px),1fr));gap:10px;margin:14px 0}
 .sales38 .s-total{background:var(--s-card);border-radius:10px;padding:10px 12px;min-width:0}
 .sales38 .s-total span{display:block;color:var(--s-dim);font-size:13px}
-.sales38 .s-total strong{display:block;font-size:18px;font-weight:600;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.sales38 .s-total strong{display:block;font-size:18px;font-weight:600;overflow-wrap:anywhere}
 .sales38 .s-verdict{margin:0 0 14px;overflow-wrap:anywhere}
 .sales38 .s-verdict.s-has-loss{color:var(--s-loss);font-weight:500}
 .sales38 bdi{unicode-bidi:isolate}
 .sales38 .s-wrap{overflow-x:auto}
-.sales38 table{width:100%;border-collapse:collapse;table-layout:fixed;font-variant-numeric:tabular-nums}
+.sales38 table{width:100%;border-collapse:collapse;font-variant-numeric:tabular-nums}
 .sales38 th,.sales38 td{padding:8px 10px;border-bottom:1px solid var(--s-line);text-align:right;vertical-align:top}
 .sales38 th{color:var(--s-dim);font-weight:500;font-size:13px}
 .sales38 th:first-child,.sales38 td:first-child{text-align:left}
-.sales38 col.s-money{width:11.5em}
-.sales38 td.s-name{unicode-bidi:isolate;overflow-wrap:anywhere}
+.sales38 td.s-name{unicode-bidi:isolate;overflow-wrap:anywhere;width:100%}
 .sales38 td.s-name div{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3;overflow:hidden}
 .sales38 td.s-money{white-space:nowrap}
 .sales38 tr.s-loss td{background:var(--s-loss-bg)}
@@ -285,8 +284,8 @@
 .sales38 .s-mark{display:inline-block;margin-left:6px;padding:0 6px;border-radius:6px;font-size:11px;font-weight:600;
   line-height:18px;vertical-align:1px;border:1px solid currentColor;text-transform:uppercase;letter-spacing:.02em}
 .sales38 .s-note{margin:12px 0 0;color:var(--s-dim);font-size:13px}
-@media (max-width:520px){.sales38{padding:16px 12px 32px}.sales38 col.s-money{width:8.5em}
-  .sales38 th,.sales38 td{padding:7px 6px}.sales38 .s-mark{display:block;margin:2px 0 0 auto;width:max-content}}
+@media (max-width:520px){.sales38{padding:16px 12px 32px}.sales38 .s-report{padding:12px}
+  .sales38 table{font-size:14px}.sales38 th,.sales38 td{padding:7px 5px}.sales38 .s-mark{display:block;margin:2px 0 0 auto;width:max-content}}
 `;
 
   function el(tag, props = {}, ...children) {
@@ -309,8 +308,10 @@
   function verdictNode(report) {
     const parts = lossLine(report);
     if (!parts) return el("p", { class: "s-verdict", text: TEXT.allCovered });
-    // the product's name is isolated so its own direction marks stay inside it
-    return el("p", { class: "s-verdict s-has-loss" }, parts[0], el("bdi", { text: parts[1] }), parts[2]);
+    // the name is isolated so its own direction marks stay inside it, and cut so the amount stays in sight
+    const chars = Array.from(parts[1]);
+    const name = chars.length > VERDICT_NAME ? chars.slice(0, VERDICT_NAME).join("") + "…" : parts[1];
+    return el("p", { class: "s-verdict s-has-loss" }, parts[0], el("bdi", { text: name, title: parts[1] }), parts[2]);
   }
 
   function tableNode(report) {
@@ -327,7 +328,6 @@
     }
     body.append(rows);
     return el("div", { class: "s-wrap" }, el("table", {},
-      el("colgroup", {}, el("col"), el("col", { class: "s-money" }), el("col", { class: "s-money" })),
       el("thead", {}, el("tr", {},
         el("th", { scope: "col", text: TEXT.product }),
         el("th", { scope: "col", text: TEXT.revenue }),
