@@ -147,20 +147,23 @@
     return { rows: out, revenue, profit, losses };
   }
 
-  // Digits of a non-negative BigInt in groups of three, joined by `space`.
-  function grouped(n, space) {
-    const s = n.toString();
-    let out = "";
-    for (let i = s.length; i > 0; i -= 3) out = s.slice(Math.max(0, i - 3), i) + (out ? space + out : "");
+  // A run of digits in groups of three, joined by `space`.
+  function grouped(digits, space) {
+    let out = digits.slice(0, (digits.length - 1) % 3 + 1);
+    for (let i = out.length; i < digits.length; i += 3) out += space + digits.slice(i, i + 3);
     return out;
+  }
+
+  // Kopecks as text: the rubles' digits and the two of the kopecks, without a sign.
+  function split(k) {
+    const s = (k < 0n ? -k : k).toString().padStart(3, "0");
+    return [s.slice(0, -2), s.slice(-2)];
   }
 
   // Russian number format of kopecks: "−1 234 567,05"; no kopecks, no decimals.
   function rubNumber(k) {
-    const abs = k < 0n ? -k : k;
-    const cents = abs % 100n;
-    const text = grouped(abs / 100n, NBSP) + (cents ? "," + cents.toString().padStart(2, "0") : "");
-    return (k < 0n ? "−" : "") + text;
+    const [rubles, cents] = split(k);
+    return (k < 0n ? "−" : "") + grouped(rubles, NBSP) + (cents !== "00" ? "," + cents : "");
   }
 
   const rub = (k) => rubNumber(k) + NBSP + "₽";
@@ -171,8 +174,8 @@
     const abs = profit < 0n ? -profit : profit;
     let hundredths = (abs * 10000n) / revenue;
     if ((abs * 10000n) % revenue * 2n >= revenue) hundredths++;
-    const whole = grouped(hundredths / 100n, NBSP);
-    const text = whole + "," + (hundredths % 100n).toString().padStart(2, "0") + NBSP + "%";
+    const [whole, decimals] = split(hundredths);
+    const text = grouped(whole, NBSP) + "," + decimals + NBSP + "%";
     return (profit < 0n && hundredths > 0n ? "−" : "") + text;
   }
 
@@ -194,9 +197,8 @@
 
   // Kopecks as a spreadsheet reads a number in Russian: "-650", "39000,50".
   function plain(k) {
-    const abs = k < 0n ? -k : k;
-    const cents = abs % 100n;
-    return (k < 0n ? "-" : "") + (abs / 100n).toString() + (cents ? "," + cents.toString().padStart(2, "0") : "");
+    const [rubles, cents] = split(k);
+    return (k < 0n ? "-" : "") + rubles + (cents !== "00" ? "," + cents : "");
   }
 
   // UTF-8 with a byte-order mark and CRLF lines, as Excel opens them without asking.
