@@ -105,8 +105,9 @@
     const head = clean(lines[0]);
     const sep = head.includes(";") ? ";" : ",";
     const names = splitFields(head, sep);
-    const wanted = HEADER.join(";").toLowerCase();
-    if (!names || names.join(";").toLowerCase() !== wanted) return { error: TEXT.header };
+    // field by field, so one quoted field holding the whole header is no header
+    const same = names && names.length === HEADER.length && names.every((n, i) => n.toLowerCase() === HEADER[i].toLowerCase());
+    if (!same) return { error: TEXT.header };
     const data = [];
     for (let i = 1; i < lines.length; i++) {
       const fields = splitFields(clean(lines[i]), sep);
@@ -128,7 +129,7 @@
 
   // ── The report ──
 
-  // Profit per row, lowest first (equal profits keep the file's order), the totals and the margin.
+  // Profit per row, lowest first (equal profits keep the file's order), the totals and the losses.
   function salesReport(rows) {
     const out = rows.map((r) => ({
       name: r.name,

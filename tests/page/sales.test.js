@@ -44,6 +44,7 @@ test("the header and the number of rows decide whether a file is read at all", (
     ["a seventh column", csv(HEAD + ";Склад", ROW + ";1"), TEXT.header],
     ["five columns", csv("Товар;Выручка;Себестоимость;Комиссия;Логистика", ROW), TEXT.header],
     ["a column renamed", csv(HEAD.replace("Реклама", "Маркетинг"), ROW), TEXT.header],
+    ["the whole header in one quoted field", csv(`"${HEAD}"`, ROW), TEXT.header],
     ["no data row", csv(HEAD), TEXT.header],
     ["only empty lines under the header", csv(HEAD, "", ";;;;;", ""), TEXT.header],
     ["3000 rows", csv(HEAD, ...many(3000)), 3000],
