@@ -103,6 +103,8 @@ test("a file of 2,000,000 bytes becomes the user's report; one byte more is refu
   await page.click("text=Тестовые данные");
   assert.deepEqual(await shown(page), TEST_REPORT);
   assert.deepEqual(requests, []);
+  // nothing of the file is kept anywhere but on the screen
+  assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, Object.keys(window.__folder)]), [0, 0, []]);
   await context.close();
 });
 
