@@ -34,7 +34,7 @@ const both = time(() => sales.profitCsv(sales.salesReport(parsed)));
 const pad = "ж".repeat(300);
 const near = new TextEncoder().encode([HEAD, ...Array.from({ length: 3000 },
   (_, i) => `"Товар ${i} ${pad}";"85 000,50";42500;12750,5;6200;5800`)].join("\r\n") + "\r\n");
-const many = new TextEncoder().encode([HEAD, ...Array.from({ length: 100000 }, (_, i) => `${i};1;0;0;0;0`)].join("\n"));
+const many = new TextEncoder().encode([HEAD, ...Array.from({ length: 100000 }, (_, i) => `${i % 10};1;0;0;0;0`)].join("\n"));
 const read = time(() => sales.salesReport(sales.parseSales(sales.decodeCsv(near)).rows));
 const refuse = time(() => sales.parseSales(sales.decodeCsv(many)));
 if (!sales.parseSales(sales.decodeCsv(many)).error) throw new Error("the 100,000-row file was not refused");

@@ -240,6 +240,8 @@
   // The report on screen lives as long as the page: back on the route, the user's own stays.
   let shown = null;
   let picks = 0;
+  let draws = 0;
+  const SLICE_ROWS = 30;  // rows added a frame: about a screen, some 25 ms of layout in WebKitGTK
 
   // Dark colours follow the client's theme: its own choice, or the system's when it follows that.
   const DARK = "--s-fg:#e8eaf1;--s-dim:#a2a9ba;--s-line:#2c3040;--s-card:#1f222c;--s-accent:#8c99ff;" +
@@ -317,19 +319,40 @@
     return el("p", { class: "s-verdict s-has-loss" }, parts[0], el("bdi", { text: name, title: parts[1] }), parts[2]);
   }
 
-  function tableNode(report) {
-    const body = el("tbody");
-    const rows = document.createDocumentFragment();
-    for (const r of report.rows) {
-      const loss = r.profit < 0n;
-      const profit = el("td", { class: "s-money s-profit", text: rub(r.profit) });
-      if (loss) profit.append(el("span", { class: "s-mark", text: TEXT.lossMark }));
-      rows.append(el("tr", loss ? { class: "s-loss" } : {},
-        el("td", { class: "s-name", dir: "auto" }, el("div", { text: r.name })),
-        el("td", { class: "s-money", text: rub(r.revenue) }),
-        profit));
+  function rowNode(r) {
+    const tr = document.createElement("tr");
+    const name = tr.insertCell();
+    name.className = "s-name";
+    name.dir = "auto";
+    name.append(el("div", { text: r.name }));
+    const revenue = tr.insertCell();
+    revenue.className = "s-money";
+    revenue.textContent = rub(r.revenue);
+    const profit = tr.insertCell();
+    profit.className = "s-money s-profit";
+    profit.textContent = rub(r.profit);
+    if (r.profit < 0n) {
+      tr.className = "s-loss";
+      profit.append(el("span", { class: "s-mark", text: TEXT.lossMark }));
     }
-    body.append(rows);
+    return tr;
+  }
+
+  // The first rows go in at once, the rest a frame's slice at a time, so a 3,000-row report shows
+  // at once and the page keeps answering while the table fills. `current()` is false once another
+  // report has replaced this one.
+  function tableNode(report, current) {
+    const body = el("tbody");
+    let next = 0;
+    // laying a row out costs far more than making it, so a slice is counted in rows
+    const fill = () => {
+      const rows = document.createDocumentFragment();
+      const end = Math.min(report.rows.length, next + SLICE_ROWS);
+      while (next < end) rows.append(rowNode(report.rows[next++]));
+      body.append(rows);
+      if (next < report.rows.length) requestAnimationFrame(() => { if (current()) fill(); });
+    };
+    fill();
     return el("div", { class: "s-wrap" }, el("table", {},
       el("thead", {}, el("tr", {},
         el("th", { scope: "col", text: TEXT.product }),
@@ -361,6 +384,7 @@
     }
 
     function drawReport() {
+      const drawn = ++draws;
       const csv = el("button", { type: "button", class: "s-export", text: TEXT.export,
         onclick: () => download(csv, EXPORT_NAME, profitCsv(shown.report)) });
       const r = shown.report;
@@ -371,7 +395,7 @@
           el("div", { class: "s-total" }, el("span", { text: TEXT.profit }), el("strong", { text: rub(r.profit) })),
           el("div", { class: "s-total" }, el("span", { text: TEXT.margin }), el("strong", { text: margin(r.profit, r.revenue) }))),
         verdictNode(r),
-        tableNode(r),
+        tableNode(r, () => drawn === draws && report.isConnected),
         el("p", { class: "s-note", text: TEXT.note }));
     }
 

@@ -79,8 +79,20 @@ test("a file of 2,000,000 bytes becomes the user's report; one byte more is refu
   body = body.replace(";", ";".padStart(1 + 2000000 - Buffer.byteLength(body), " "));  // spaces after the header's first name are trimmed
   assert.equal(Buffer.byteLength(body), 2000000);
 
+  const rowCount = () => page.evaluate(() => document.querySelectorAll(".sales38 tbody tr").length);
+  const frames = (n) => page.evaluate((n) => new Promise((r) => { const f = () => (n-- ? requestAnimationFrame(f) : r()); f(); }), n);
+
+  // the table fills a slice a frame; the test data pressed meanwhile takes its place
   await choose(page, "big.csv", Buffer.from(body));
   await page.waitForFunction(() => document.querySelector(".sales38 .s-report h2").textContent === "Твой отчёт");
+  assert.ok(await rowCount() < 3000);
+  await page.click("text=Тестовые данные");
+  await frames(10);
+  assert.equal(await rowCount(), 3);
+
+  await choose(page, "big.csv", Buffer.from(body));
+  await page.waitForFunction(() => document.querySelectorAll(".sales38 tbody tr").length === 3000);
+  await frames(3);
   const mine = await shown(page);
   assert.equal(mine.rows.length, 3000);
   assert.match(mine.rows[0][0], /^Товар 0 ж+$/);

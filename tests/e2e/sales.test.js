@@ -1,49 +1,16 @@
 // The profit report in the real chat window: a Windows-1251 file chosen through WebKitGTK's own GTK
 // chooser becomes "Твой отчёт", and "CSV" writes the export into Downloads through the host, the
 // second time under the next free name. Until the shell's route table and the client's file saving
-// are in the page, the test stands in for `addScreen` and `saveDownload` there (the host, the
+// are in the page, tools/sales.js stands in for `addScreen` and `saveDownload` there (the host, the
 // chooser and `save_parcel` are the real ones).
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { launch, ready } = require("./tools/pages");
-const { startDesktop, until, pageLoad } = require("../support/desktop");
+const { openSales } = require("./tools/sales");
+const { startDesktop, until } = require("../support/desktop");
 const { enter } = require("../support/chooser");
-
-const pages = process.env.IRTA_PAGES || path.join(__dirname, "../../build/pages");
-const shellHasSales = /<script src="product\.js">/.test(fs.readFileSync(path.join(pages, "client/app.html"), "utf8"));
-
-// The shell's two names as the other branches define them: a route table, and saving through
-// save_parcel under the next free name "name (2).ext", ….
-const STAND_INS = `
-  window.__screens = {};
-  window.addScreen = (route, draw) => { window.__screens[route] = draw; };
-  window.saveDownload = async (name, bytes) => {
-    let binary = "";
-    for (const b of bytes) binary += String.fromCharCode(b);
-    const data = btoa(binary);
-    const dot = name.lastIndexOf(".");
-    for (let n = 1; n <= 50; n++) {
-      const free = n === 1 ? name : name.slice(0, dot) + " (" + n + ")" + name.slice(dot);
-      try {
-        await irtaBridge.invoke("save_parcel", { name: free, data });
-        return "Сохранено в «Загрузки».";
-      } catch (e) {
-        if (e !== "Файл уже существует или нет доступа к загрузкам") throw new Error(e);
-      }
-    }
-  };
-  await new Promise((resolve, reject) => {
-    const s = document.createElement("script");
-    s.src = "product.js";
-    s.onload = resolve;
-    s.onerror = reject;
-    document.head.append(s);
-  });
-  document.getElementById("app").replaceChildren();
-  window.__screens.sales(document.getElementById("app"), {});
-  return true;`;
 
 // Windows-1251 for ASCII and Russian letters, as Excel in Russian saves a CSV.
 const cp1251 = (text) => Buffer.from([...text].map((c) => {
@@ -66,16 +33,9 @@ test("the profit report in the chat window: the GTK chooser, then the export int
   await ready(irta, "main");
   const { inspect } = irta;
   const main = (script) => inspect.eval("main", script);
-  await inspect.ask({ op: "show", label: "main" });
-  await until(async () => (await inspect.window("main")).visible, { what: "chat window shown" });
-
-  if (shellHasSales) {
-    await inspect.navigate("main", "irta://localhost/client/app.html#sales");
-  } else {
-    await main(STAND_INS);
-  }
+  await openSales(irta);
   const title = () => main("return document.querySelector('.sales38 .s-report h2')?.textContent || ''");
-  await until(async () => (await title()) === "Тестовый отчёт", { what: "the test report", timeout: pageLoad });
+  assert.equal(await title(), "Тестовый отчёт");
 
   // A real click on "Загрузить CSV": the page may open a chooser only for the user's own gesture.
   const win = await inspect.window("main");
