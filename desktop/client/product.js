@@ -338,9 +338,9 @@
     return tr;
   }
 
-  // The first rows go in at once, the rest a frame's slice at a time, so a 3,000-row report shows
-  // at once and the page keeps answering while the table fills. `current()` is false once another
-  // report has replaced this one.
+  // The first slice of rows goes in at once, the rest one slice a frame, so a 3,000-row report
+  // shows at once and the page keeps answering while the table fills. `current()` is false once
+  // another report has replaced this one.
   function tableNode(report, current) {
     const body = el("tbody");
     let next = 0;
