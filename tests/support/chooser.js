@@ -1,4 +1,5 @@
-// The host's GTK folder chooser of the shared folder, driven with real keys.
+// GTK choosers driven with real keys: the host's folder chooser of the shared folder, and any
+// other chooser by its title.
 const path = require("node:path");
 const { until } = require("./desktop");
 
@@ -17,21 +18,22 @@ async function chooser(desktop) {
   return id;
 }
 
-// The chooser's focused text entry as the accessibility bus reads it: { text, selected } or null.
-async function entry(desktop) {
-  const r = await desktop.run("/usr/bin/python3", [entryProbe, prompt]);
+// The focused text entry of the chooser titled `title` as the accessibility bus reads it:
+// { text, selected } or null.
+async function entry(desktop, title = prompt) {
+  const r = await desktop.run("/usr/bin/python3", [entryProbe, title]);
   return JSON.parse(r.stdout);
 }
 
-// Types a folder into the location entry (Ctrl+L already pressed) and presses Return once the
+// Types a path into the location entry (Ctrl+L already pressed) and presses Return once the
 // entry holds exactly that text. The entry completes a name inline, a moment after a typed
 // character, but never after a deletion: a last character that matches nothing, taken back,
 // leaves no completion to come.
-async function enter(desktop, folder) {
+async function enter(desktop, folder, title = prompt) {
   await desktop.xdotool("type", "--delay", "10", folder + "~");
   await desktop.xdotool("key", "BackSpace");
   await until(async () => {
-    const e = await entry(desktop);
+    const e = await entry(desktop, title);
     return e && e.text === folder && e.selected === 0;
   }, { what: `the location entry holding ${folder}` });
   await desktop.xdotool("key", "Return");
