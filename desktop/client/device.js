@@ -1,4 +1,4 @@
-// Provides: device18, signed18, callApi, route18, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi, indexedDB.
+// Provides: device18, signed18, callApi, route18, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi.
 // Every data call of the chat client: the local device store when not signed in, the cloud
 // account through the host (or the page's own origin) when signed in.
 (() => {

@@ -8,7 +8,7 @@ const { pageContext } = require("../support/pagescope");
 
 const desktop = path.join(__dirname, "../../desktop");
 const scope = pageContext({ URL });
-for (const f of ["keys.js", "models.js", "actions.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+for (const f of ["keys.js", "words.js", "models.js", "actions.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
 const plain = (v) => JSON.parse(JSON.stringify(v));
 const call = (name, ...args) => plain(scope[name](...args));
 

@@ -6,14 +6,12 @@ const vm = require("node:vm");
 
 const desktop = path.join(__dirname, "../../desktop");
 
-// actions.js, data.js and tools65.js as the chat page loads them. Until actions.js publishes
-// addressTokens on window it is taken from the module export the file offers node.
+// words.js, data.js and tools65.js as the chat page loads them.
 function loadTools65() {
   const scope = vm.createContext({ URL, TextDecoder, module: { exports: {} } });
   scope.window = scope;
   const load = (f) => vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
-  load("actions.js");
-  scope.addressTokens ??= scope.module.exports.addressTokens;
+  load("words.js");
   load("client/data.js");
   load("client/tools65.js");
   return scope;
