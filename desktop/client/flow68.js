@@ -405,17 +405,35 @@
       d.chats = [];
     });
     if (!ok) return toast("Не удалось очистить хранилище");
-    const files = await new Promise((resolve) => {
+    const files = await clearFiles();
+    openThread18(null, null);
+    toast(files ? "История удалена" : "Не удалось очистить хранилище");
+  }
+
+  // Every stored attachment goes. The store is emptied rather than the database deleted: the
+  // page's own open connection would hold a deletion blocked for as long as the page lives.
+  function clearFiles() {
+    return new Promise((resolve) => {
       try {
-        const r = indexedDB.deleteDatabase("irta-files");
-        r.onsuccess = () => resolve(true);
-        r.onerror = r.onblocked = () => resolve(false);
+        const open = indexedDB.open("irta-files", 1);
+        open.onupgradeneeded = () => open.result.createObjectStore("attachments", { keyPath: "id" });
+        open.onerror = () => resolve(false);
+        open.onsuccess = () => {
+          const files = open.result;
+          try {
+            const tx = files.transaction("attachments", "readwrite");
+            tx.objectStore("attachments").clear();
+            tx.oncomplete = () => { files.close(); resolve(true); };
+            tx.onerror = tx.onabort = () => { files.close(); resolve(false); };
+          } catch {
+            files.close();
+            resolve(false);
+          }
+        };
       } catch {
         resolve(false);
       }
     });
-    openThread18(null, null);
-    toast(files ? "История удалена" : "Не удалось очистить хранилище");
   }
 
   function restoreChats() {
@@ -787,7 +805,6 @@
     const field = el("input", "field68 otp68");
     field.inputMode = "numeric";
     field.autocomplete = "one-time-code";
-    field.maxLength = 6;
     field.placeholder = "000000";
     field.setAttribute("aria-label", "Код из приложения");
     const error = el("p", "error68");
