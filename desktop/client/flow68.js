@@ -9,6 +9,7 @@
   const TEXT_MAX = 12000;
   const TRASH_MS = 600000;
   const HOUR = 3600000;
+  const SHOWN = 60;  // matches drawn at once: more than a screen, few enough for every keystroke
 
   // ---- rules without a page (node tests load them alone)
 
@@ -61,11 +62,11 @@
 
   // Where a literal query is in a text, ignoring case, with the snippet cut from the original:
   // 30 characters before the match to 110 after its start, never inside a surrogate pair.
-  function snippet(text, query) {
+  function snippet(text, query, lower) {
     const q = String(query).toLowerCase();
     if (!q) return null;
     const source = String(text);
-    const at = source.toLowerCase().indexOf(q);
+    const at = (lower ?? source.toLowerCase()).indexOf(q);
     if (at < 0) return null;
     // Lower-casing keeps the length of nearly every text; where it does not, the cut is from
     // the lower-cased places, still whole pairs.
@@ -76,16 +77,28 @@
     return { at, text: source.slice(from, to) };
   }
 
-  // Matches of a conversation, starred rows first: { index, text } with "★ " on starred ones.
-  function searchRows(chat, query) {
-    if (!Array.isArray(chat) || !String(query).trim()) return [];
-    const found = [];
+  // A conversation's searchable texts, starred rows first, made once per search.
+  function searchable(chat) {
+    const list = [];
+    if (!Array.isArray(chat)) return list;
     chat.forEach((r, index) => {
       if (!goodRow(r)) return;
-      const s = snippet(r[R.question] + " · " + r[R.answer], query);
-      if (s) found.push({ index, star: !!r[R.star], text: (r[R.star] ? "★ " : "") + s.text });
+      const text = r[R.question] + " · " + r[R.answer];
+      list.push({ index, star: !!r[R.star], text, lower: text.toLowerCase() });
     });
-    return [...found.filter((f) => f.star), ...found.filter((f) => !f.star)];
+    return [...list.filter((x) => x.star), ...list.filter((x) => !x.star)];
+  }
+
+  // Matches of a conversation, starred rows first: { index, text } with "★ " on starred ones.
+  function searchRows(chat, query, prepared = searchable(chat), limit = Infinity) {
+    if (!String(query).trim()) return [];
+    const found = [];
+    for (const x of prepared) {
+      if (found.length >= limit) break;
+      const s = snippet(x.text, query, x.lower.length === x.text.length ? x.lower : undefined);
+      if (s) found.push({ index: x.index, star: x.star, text: (x.star ? "★ " : "") + s.text });
+    }
+    return found;
   }
 
   // A look from the shelf: JSON of [look vector, layers], else null.
@@ -241,15 +254,17 @@
       input.setAttribute("aria-label", "Найти в диалоге");
       const list = el("div", "list68 found68");
       list.setAttribute("role", "list");
+      const prepared = searchable(chat);
       const show = () => {
-        const found = searchRows(chat, input.value);
+        const found = searchRows(chat, input.value, prepared, SHOWN);
         if (!input.value.trim()) return list.replaceChildren();
         if (!found.length) return list.replaceChildren(el("p", "empty15", "Совпадений нет"));
-        list.replaceChildren(...found.slice(0, 200).map((f) => {
+        list.replaceChildren(...found.map((f) => {
           const b = button("entry68", f.text, () => { close(); scrollToRow(f.index); });
           b.setAttribute("role", "listitem");
           return b;
         }));
+        if (found.length >= SHOWN) list.append(el("p", "note15", "Показаны первые " + SHOWN + " совпадений — уточни запрос"));
       };
       input.addEventListener("input", show);
       body.append(input, list);
