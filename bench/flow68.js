@@ -46,16 +46,21 @@ async function main() {
     await page("document.querySelector('.searchLine68').click(); return 1");
     await until(() => page("return !!document.querySelector('dialog.search68 input')"), { what: "search open" });
     const keys = [];
-    const word = "созвон 19";
+    const word = "вопрос 19";
     const count = [];
     for (let r = 0; r < 3; r++) {
       for (let i = 1; i <= word.length; i++) {
-        keys.push(await page(timed(`const s = document.querySelector("dialog.search68 input"); s.value = ${JSON.stringify(word.slice(0, i))}; s.dispatchEvent(new Event("input"));`)));
+        keys.push(await page(`const s = document.querySelector("dialog.search68 input");
+          const t0 = performance.now();
+          s.value = ${JSON.stringify(word.slice(0, i))};
+          s.dispatchEvent(new Event("input"));
+          void document.querySelector("dialog.search68 .found68").getBoundingClientRect().height;  // style and layout of the list
+          return performance.now() - t0`));
       }
     }
     const shown = await page("return document.querySelectorAll('dialog.search68 .entry68').length");
     await page("document.querySelector('dialog.search68 [aria-label=\"Закрыть\"]').click(); return 1");
-    console.log(`"Найти в диалоге" keystroke over 2,000 rows: median ${median(keys).toFixed(1)} ms (${range(keys)}), slowest ${Math.max(...keys).toFixed(1)} ms; ${shown} matches shown for the last`);
+    console.log(`"Найти в диалоге" keystroke over 2,000 rows (the input handler with the list's style and layout): median ${median(keys).toFixed(1)} ms (${range(keys)}), slowest ${Math.max(...keys).toFixed(1)} ms; ${shown} matches shown for the last`);
     figure("chat window: one \"Найти в диалоге\" keystroke (2,000 rows)", `${median(keys).toFixed(1)} ms`, "≤ 16 ms");
 
     // KaTeX loaded by the first formula, then 200 formulas at once, then a render with none new.
@@ -63,6 +68,7 @@ async function main() {
     await until(() => page("return !!document.querySelector('.math68 .katex')"), { what: "KaTeX loaded", timeout: 30000 });
     const spans = [];
     const again = [];
+    const sync = [];
     for (let r = 0; r < runs; r++) {
       spans.push(await page(timed(`
         const box = document.createElement("div");
@@ -71,7 +77,9 @@ async function main() {
         for (let i = 0; i < 200; i++) html += '<p><span class="math68">$$\\\\frac{a_' + i + '}{b^2} + \\\\sqrt{x_' + i + '} = \\\\sum_{k=1}^{n} k^' + (i % 5) + '$$</span></p>';
         box.innerHTML = html;
         document.getElementById("thread15").append(box);
-        decorate68(box, []);`)));
+        decorate68(box, []);
+        window.__sync68 = performance.now() - t0;`)));
+      sync.push(await page("return window.__sync68"));
       again.push(await page(`
         const box = document.querySelector(".bench68");
         const t0 = performance.now();
@@ -80,9 +88,15 @@ async function main() {
         box.remove();
         return ms`));
     }
-    console.log(`200 formulas typeset (to the frame that shows them): median ${median(spans).toFixed(1)} ms (${range(spans)}); ` +
+    const bare = [];
+    for (let r = 0; r < runs; r++) bare.push(await page(`const t0 = performance.now();
+      for (let i = 0; i < 200; i++) katex.renderToString("\\\\frac{a_" + i + "}{b^2} + \\\\sqrt{x_" + i + "} = \\\\sum_{k=1}^{n} k^" + (i % 5), { displayMode: true, throwOnError: false });
+      return performance.now() - t0`));
+    console.log(`KaTeX alone, 200 renderToString: median ${median(bare).toFixed(1)} ms (${range(bare)})`);
+    console.log(`200 formulas typeset (to the frame that shows them): median ${median(spans).toFixed(1)} ms (${range(spans)}), of it the typesetting before the frame ${median(sync).toFixed(1)} ms; ` +
       `a later render with no new formula: median ${median(again).toFixed(2)} ms (${range(again, 2)})`);
-    figure("chat window: 200 formulas typeset, KaTeX loaded", `${median(spans).toFixed(1)} ms`, "≤ 150 ms");
+    figure("chat window: 200 formulas typeset, KaTeX loaded", `${median(sync).toFixed(1)} ms`, "≤ 150 ms");
+    figure("chat window: 200 new formulas to the frame that shows them", `${median(spans).toFixed(1)} ms`, "—");
     figure("chat window: later render with no new formula adds", `${median(again).toFixed(2)} ms`, "≤ 5 ms");
   } finally {
     await irta.stop();

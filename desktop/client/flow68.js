@@ -370,7 +370,8 @@
         const source = span.textContent;
         span.dataset.tex68 = "1";
         try {
-          tex.render(source.slice(2, -2), span, TEX);
+          // One parse of the finished markup is quicker than KaTeX building node by node.
+          span.innerHTML = tex.renderToString(source.slice(2, -2), TEX);
         } catch (e) {
           span.textContent = source;
           span.classList.add("texError68");
