@@ -75,14 +75,20 @@ TEST(Relay, TheRequestEntersTheHandlerOnlyAsCompactJsonAtItsEnd) {
         auto scripts = fake::scripts_in("main");
         ASSERT_EQ(scripts.size(), 1u);
         const std::string& s = scripts[0];
-        EXPECT_EQ(s.rfind("if(", 0), 0u);
-        std::string tail = "(" + request.dump() + ")";
+        std::string tail = "(" + page_scripts::literal(config::service_origin()) + "," + request.dump() + ")";
         ASSERT_GE(s.size(), tail.size());
         EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
-        EXPECT_NE(s.find("u.origin===" + page_scripts::literal(config::service_origin())), std::string::npos);
         // The request appears once: nowhere else in the text.
         EXPECT_EQ(s.find("alert(1)"), s.size() - tail.size() + tail.find("alert(1)"));
     }
+}
+
+// The page and DOM tests run src/cloud/request_handler.js itself: the host must hand that same text.
+TEST(Relay, TheHandlerIsTheFileThePageTestsRun) {
+    const std::string file = scratch::slurp(std::string(IRTA_SOURCE_DIR) + "/src/cloud/request_handler.js");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(cloud::request_handler("https://o.example", "{\"id\":\"1\"}"),
+              file + "(\"https://o.example\",{\"id\":\"1\"})");
 }
 
 TEST(CloudApi, ConfigValuesEscapeInTheOrderCurlUndoesThem) {
