@@ -89,18 +89,13 @@ commands::Answer incoming(const commands::Caller& caller, const commands::json&)
         return fail("Файл слишком большой или недоступен");
 
     // No link is followed and no device or pipe is waited on, even if the path was swapped.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail("Нет доступа");
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return fail("Файл слишком большой или недоступен");
-    }
-    auto bytes = file_io::read_up_to(fd, kind->limit + 1);
-    ::close(fd);
-    if (!bytes) return fail("Ошибка чтения");
-    if (bytes->size() > kind->limit) return fail("Файл слишком большой");
-    return commands::ok(commands::json::array({utf8::lossy(name), base64::encode(*bytes)}));
+    using Status = file_io::Regular::Status;
+    auto read = file_io::read_regular(path, kind->limit, file_io::Links::refused);
+    if (read.status == Status::not_opened) return fail("Нет доступа");
+    if (read.status == Status::not_regular) return fail("Файл слишком большой или недоступен");
+    if (read.status == Status::not_read) return fail("Ошибка чтения");
+    if (read.over(kind->limit)) return fail("Файл слишком большой");
+    return commands::ok(commands::json::array({utf8::lossy(name), base64::encode(read.bytes)}));
 }
 
 }  // namespace assistant

@@ -48,15 +48,10 @@ commands::Answer office_file(const commands::Caller& caller, const commands::jso
 
     if (!data) {
         // Opened read-only, never through a link swapped in since the check.
-        int fd = ::open(source->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return fail("Нет доступа к документу");
-        struct stat opened;
-        std::optional<std::string> bytes;
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) bytes = file_io::read_up_to(fd, source_limit + 1);
-        ::close(fd);
-        if (!bytes) return fail("Нет доступа к документу");
-        if (bytes->size() > source_limit) return fail("Нужен DOCX или XLSX до 12 МБ");
-        return commands::ok(base64::encode(*bytes));
+        auto read = file_io::read_regular(*source, source_limit, file_io::Links::refused);
+        if (!read.ok()) return fail("Нет доступа к документу");
+        if (read.over(source_limit)) return fail("Нужен DOCX или XLSX до 12 МБ");
+        return commands::ok(base64::encode(read.bytes));
     }
 
     if (utf8::length(*data) > data_limit) return fail("Слишком большой результат");

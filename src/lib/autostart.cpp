@@ -55,26 +55,13 @@ static std::optional<std::string> own_executable() {
 
 std::optional<bool> enabled() {
     std::string path = entry_path();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return false;
+    auto read = file_io::read_regular(path, read_limit, file_io::Links::followed);
+    if (read.status == file_io::Regular::Status::not_opened) {
+        if (read.error == ENOENT) return false;
         return std::nullopt;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string text(read_limit + 1, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        ssize_t n = read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    close(fd);
-    text.resize(got);
+    if (read.status == file_io::Regular::Status::not_regular) return std::nullopt;
+    const std::string& text = read.bytes;
     // Desktops switch an entry off in place with Hidden=true.
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
@@ -96,12 +83,12 @@ bool enable() {
                        "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     // Written whole into a new temporary file, then renamed over the entry.
     std::string temp = dir + "/.irta-ai.desktop.XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    file_io::Fd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd) return false;
     size_t off = 0;
     bool written = true;
     while (off < body.size()) {
-        ssize_t n = write(fd, body.data() + off, body.size() - off);
+        ssize_t n = write(fd.get(), body.data() + off, body.size() - off);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             written = false;
@@ -109,8 +96,8 @@ bool enable() {
         }
         off += size_t(n);
     }
-    written = written && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
+    written = written && fchmod(fd.get(), 0644) == 0 && fsync(fd.get()) == 0;
+    written = fd.close() && written;
     if (!written || rename(temp.c_str(), entry_path().c_str()) != 0) {
         unlink(temp.c_str());
         return false;

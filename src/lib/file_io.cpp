@@ -7,7 +7,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace file_io {
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+bool Fd::close() {
+    if (fd_ < 0) return false;
+    return ::close(release()) == 0;
+}
+
+Regular read_regular(const std::string& path, std::size_t limit, Links links, int dirfd) {
+    Regular r;
+    const int nofollow = links == Links::refused ? O_NOFOLLOW : 0;
+    Fd fd(::openat(dirfd, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | nofollow));
+    if (!fd) {
+        r.error = errno;
+        return r;
+    }
+    if (::fstat(fd.get(), &r.st) != 0 || !S_ISREG(r.st.st_mode)) {
+        r.status = Regular::Status::not_regular;
+        return r;
+    }
+    auto bytes = read_up_to(fd.get(), limit + 1);
+    if (!bytes) {
+        r.status = Regular::Status::not_read;
+        return r;
+    }
+    r.status = Regular::Status::ok;
+    r.bytes = std::move(*bytes);
+    return r;
+}
 
 std::optional<std::string> read_up_to(int fd, std::size_t limit) {
     std::string out;
@@ -56,11 +93,11 @@ static bool write_all(int fd, std::string_view bytes) {
 }
 
 Made create_new(const std::string& path, std::string_view bytes, int access) {
-    int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return Made::not_created;
+    Fd fd(::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd) return Made::not_created;
     // Synced so that a disk that fails only at write-back still counts as a failed write.
-    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
+    bool written = write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    written = fd.close() && written;
     if (written) return Made::ok;
     ::unlink(path.c_str());
     return Made::not_written;

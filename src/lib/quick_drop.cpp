@@ -50,25 +50,18 @@ Dropped read_drop(const std::vector<std::string>& uris) {
         drop.files = 0;
         return drop;
     }
-    int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return drop;
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return drop;
-    }
     const std::size_t limit = photo_name(drop.name) ? photo_drop_bytes : text_drop_bytes;
-    if (std::size_t(opened.st_size) > limit) {
-        ::close(fd);
-        drop.size = opened.st_size;
+    auto read = file_io::read_regular(*path, limit, file_io::Links::followed);
+    if (read.status == file_io::Regular::Status::not_opened || read.status == file_io::Regular::Status::not_regular)
+        return drop;
+    if (std::size_t(read.st.st_size) > limit) {
+        drop.size = read.st.st_size;
         return drop;
     }
-    auto bytes = file_io::read_up_to(fd, limit + 1);
-    ::close(fd);
-    if (!bytes) return drop;
-    drop.size = (long long)bytes->size();
+    if (!read.ok()) return drop;
+    drop.size = (long long)read.bytes.size();
     // A file that grew since it was measured is refused by its size like any other.
-    if (bytes->size() <= limit) drop.bytes = std::move(*bytes);
+    if (!read.over(limit)) drop.bytes = std::move(read.bytes);
     return drop;
 }
 

@@ -25,14 +25,9 @@ static constexpr std::size_t file_limit = 64 * 1024;
 // The file's text: only a regular file, never waited on (a FIFO there would hold the caller,
 // the main thread among them), at most the limit.
 static std::string file_text(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
-    struct stat st;
-    std::optional<std::string> text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text = file_io::read_up_to(fd, file_limit + 1);
-    ::close(fd);
-    if (!text || text->size() > file_limit) return {};
-    return *text;
+    auto read = file_io::read_regular(path, file_limit, file_io::Links::followed);
+    if (!read.ok() || read.over(file_limit)) return {};
+    return read.bytes;
 }
 
 static std::optional<std::string> configured(const std::string& home, const std::string& key) {
