@@ -21,13 +21,14 @@ struct Caller {
     std::uint64_t order = 0;  // when the call arrived: bodies may start in another order
 };
 
-// A success value (null when there is nothing to return) or an error text.
+// A success value (null when there is nothing to return) or an error text, never both.
 struct Answer {
     bool ok = true;
-    json value;
+    json value;          // ok: the value
+    std::string error;   // not ok: the text the page gets
 };
-inline Answer ok(json value = nullptr) { return {true, std::move(value)}; }
-inline Answer fail(std::string text) { return {false, json(std::move(text))}; }
+inline Answer ok(json value = nullptr) { return {true, std::move(value), {}}; }
+inline Answer fail(std::string text) { return {false, nullptr, std::move(text)}; }
 
 // Called exactly once, from any thread.
 using Reply = std::function<void(Answer)>;

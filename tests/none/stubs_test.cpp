@@ -23,7 +23,8 @@
 namespace {
 
 std::string text_of(const commands::Answer& a) {
-    return (a.ok ? "ok " : "fail ") + (a.value.is_string() ? a.value.get<std::string>() : a.value.dump());
+    if (!a.ok) return "fail " + a.error;
+    return "ok " + (a.value.is_string() ? a.value.get<std::string>() : a.value.dump());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(Relay, TheRequestEntersTheHandlerOnlyAsCompactJsonAtItsEnd) {
         json request = {{"action", "chat"}, {"id", "u-1"},
                         {"data", {{"text", "\"));alert(1);//\n</script>\u2028"}}}};
         auto a = invoke("relay", relay_args(request), "quick");
-        ASSERT_TRUE(a.ok) << a.value;
+        ASSERT_TRUE(a.ok) << a.error;
         EXPECT_TRUE(a.value.is_null());
         auto scripts = fake::scripts_in("main");
         ASSERT_EQ(scripts.size(), 1u);
@@ -140,7 +140,7 @@ TEST(CloudApi, CookiesAndBodyTravelOnlyOnStandardInput) {
     signed_in({{"irta_session", "s3cr\"et"}, {"irta_seen", "1"}});
     const std::string body = "{\"text\":\"кавычка \\\" и \\\\ слеш\"}\r\nдальше";
     auto a = invoke("cloud_api", call("chat", body), "main", local_page);
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.value, "{\"ok\":true}");
     const std::string address = config::service_origin() + "/api/chat";
     EXPECT_EQ(scratch::recorded(curl.args),

@@ -83,7 +83,7 @@ TEST(Commands, UnknownAndCaseChangedNamesAreRejectedWithoutRunning) {
         commands::Answer got{true, nullptr};
         commands::handle(name, json::object(), {"mascot", ""}, [&](commands::Answer a) { got = a; });
         EXPECT_FALSE(got.ok) << name;
-        EXPECT_EQ(got.value, commands::unknown_text) << name;
+        EXPECT_EQ(got.error, commands::unknown_text) << name;
     }
     EXPECT_EQ(commands::started(), started);
 }

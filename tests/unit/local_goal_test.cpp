@@ -1,5 +1,6 @@
 // local_goal: who may hand a goal to the quick panel, its size limit and its delivery.
 #include "fixture.hpp"
+#include "scratch.hpp"
 #include "lib/config.hpp"
 #include "lib/local_goal.hpp"
 
@@ -38,7 +39,7 @@ TEST(LocalGoal, AcceptedOnlyFromTheLocalChatWithinTheLimit) {
         if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
         auto a = app::local_goal(c.caller, json{{"goal", c.goal}});
         EXPECT_EQ(a.ok, c.answer.is_null());
-        EXPECT_EQ(a.value, c.answer);
+        EXPECT_EQ(scratch::said(a), c.answer);
         EXPECT_EQ(fake::win("quick").visible, c.answer.is_null() || c.undelivered);
         auto scripts = fake::scripts_in("quick");
         EXPECT_EQ(!scripts.empty() && scripts.back() == "window.offer57?.(\"" + c.goal + "\")", c.answer.is_null());

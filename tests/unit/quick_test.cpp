@@ -1,5 +1,6 @@
 // Quick panel: side placement, toggling, widget_action and drop_preview.
 #include "fixture.hpp"
+#include "scratch.hpp"
 #include "timers.hpp"
 #include "lib/quick.hpp"
 
@@ -193,7 +194,7 @@ TEST(Quick, DropPreviewCodes) {
         if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
         auto a = app::drop_preview(Caller{c.caller, ""}, json{{"data", c.data}});
         EXPECT_EQ(a.ok, c.answer.is_null());
-        EXPECT_EQ(a.value, c.answer);
+        EXPECT_EQ(scratch::said(a), c.answer);
         EXPECT_EQ(fake::win("quick").visible, c.opened);
         auto scripts = fake::scripts_in("quick");
         bool previewed = !scripts.empty() && scripts.back().rfind("window.previewDrop?.(", 0) == 0;

@@ -109,7 +109,7 @@ static void answer(JSCContext* js, WebKitScriptMessageReply* reply, const std::s
 }
 
 static std::string answer_text(const commands::Answer& a) {
-    json out = a.ok ? json{{"ok", true}, {"value", a.value}} : json{{"ok", false}, {"error", a.value}};
+    json out = a.ok ? json{{"ok", true}, {"value", a.value}} : json{{"ok", false}, {"error", a.error}};
     return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
