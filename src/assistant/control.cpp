@@ -2,8 +2,8 @@
 #include "assistant/control.hpp"
 
 #include "assistant/links.hpp"
-#include "lib/runner.hpp"
-#include "platform/shell.hpp"
+#include "lib/helpers/runner.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace assistant {
 

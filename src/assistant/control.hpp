@@ -1,7 +1,7 @@
 // `control_ui`: press a control or drive the browser through the interface helper, or hand a
 // site or a web search to the browser.
 #pragma once
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace assistant {
 

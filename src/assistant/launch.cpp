@@ -2,7 +2,7 @@
 #include "assistant/launch.hpp"
 
 #include "assistant/handoff.hpp"
-#include "lib/runner.hpp"
+#include "lib/helpers/runner.hpp"
 
 namespace assistant {
 

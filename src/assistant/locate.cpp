@@ -3,8 +3,8 @@
 
 #include "assistant/results.hpp"
 #include "catalog/catalog.hpp"
-#include "lib/config.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace assistant {
 

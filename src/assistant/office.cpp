@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "assistant/results.hpp"
-#include "lib/base64.hpp"
-#include "lib/file_io.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/base64.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace assistant {
 

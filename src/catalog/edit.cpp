@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "catalog/catalog.hpp"
-#include "lib/file_io.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace catalog {
 

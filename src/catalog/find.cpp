@@ -10,8 +10,8 @@
 #include <deque>
 
 #include "catalog/catalog.hpp"
-#include "lib/file_io.hpp"
-#include "lib/user_dirs.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/user_dirs.hpp"
 
 namespace catalog {
 

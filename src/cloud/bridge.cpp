@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "lib/config.hpp"
-#include "lib/navigation.hpp"
-#include "lib/runner.hpp"
-#include "lib/page_scripts.hpp"
-#include "platform/shell.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/frame/navigation.hpp"
+#include "lib/helpers/runner.hpp"
+#include "lib/frame/page_scripts.hpp"
+#include "platform/contracts/shell.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace cloud {
 

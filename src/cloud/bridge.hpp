@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace cloud {
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lib/config.hpp"
-#include "lib/file_io.hpp"
-#include "lib/navigation.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/frame/navigation.hpp"
 
 namespace cloud {
 

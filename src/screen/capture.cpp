@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lib/base64.hpp"
-#include "lib/file_io.hpp"
-#include "platform/grab.hpp"
+#include "lib/helpers/base64.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "platform/contracts/grab.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {

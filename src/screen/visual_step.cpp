@@ -3,8 +3,8 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/shell.hpp"
-#include "lib/utf8.hpp"
+#include "platform/contracts/shell.hpp"
+#include "lib/helpers/utf8.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {

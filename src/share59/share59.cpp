@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lib/base64.hpp"
-#include "platform/chooser.hpp"
-#include "lib/file_io.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/base64.hpp"
+#include "platform/contracts/chooser.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace share59 {
 

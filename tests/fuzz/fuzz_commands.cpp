@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fake_shell.hpp"
-#include "lib/commands.hpp"
-#include "lib/runner.hpp"
+#include "lib/frame/commands.hpp"
+#include "lib/helpers/runner.hpp"
 #include "support.hpp"
 
 using commands::json;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <string>
 
-#include "lib/music.hpp"
+#include "lib/window/music.hpp"
 #include "scratch.hpp"
 
 TEST(Music, AnswersFalseRatherThanFailing) {

@@ -4,8 +4,8 @@
 
 #include "cloud/bridge.hpp"
 #include "fake_shell.hpp"
-#include "lib/config.hpp"
-#include "lib/page_scripts.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/frame/page_scripts.hpp"
 #include "scratch.hpp"
 
 using commands::json;

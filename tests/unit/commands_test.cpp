@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "fake_chooser.hpp"
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 using commands::json;
 using commands::Type;

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lib/file_io.hpp"
+#include "lib/helpers/file_io.hpp"
 #include "scratch.hpp"
 
 using file_io::Links;

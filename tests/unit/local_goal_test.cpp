@@ -1,8 +1,8 @@
 // local_goal: who may hand a goal to the quick panel, its size limit and its delivery.
 #include "fixture.hpp"
 #include "scratch.hpp"
-#include "lib/config.hpp"
-#include "lib/local_goal.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/window/local_goal.hpp"
 
 using commands::Caller;
 using commands::json;

@@ -4,7 +4,7 @@
 #include "assistant/locate.hpp"
 #include "assistant/operate.hpp"
 #include "assistant/results.hpp"
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 #include "scratch.hpp"
 
 using commands::json;

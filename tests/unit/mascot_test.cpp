@@ -1,6 +1,6 @@
 // Mascot placement, its move reports with the 15 ms rule, and pet_action.
 #include "fixture.hpp"
-#include "lib/mascot.hpp"
+#include "lib/window/mascot.hpp"
 
 using commands::Caller;
 using commands::json;
@@ -23,7 +23,7 @@ TEST(Mascot, RevealPlacesAtTheWorkAreaCornerOrCentre) {
         SCOPED_TRACE(c.what);
         fake::fresh(c.screen);
         fake::windows({"mascot"});
-        app::PIN = false;
+        windows::PIN = false;
         app::reveal(c.centre);
         EXPECT_EQ(fake::logged_with("position mascot"),
                   *c.position ? std::vector<std::string>{c.position} : std::vector<std::string>{});

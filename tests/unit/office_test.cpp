@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "assistant/results.hpp"
-#include "lib/file_io.hpp"
+#include "lib/helpers/file_io.hpp"
 #include "scratch.hpp"
 
 using scratch::b64;

@@ -2,7 +2,7 @@
 #include "fixture.hpp"
 #include "scratch.hpp"
 #include "timers.hpp"
-#include "lib/quick.hpp"
+#include "lib/window/quick.hpp"
 
 using commands::Caller;
 using commands::json;
@@ -129,11 +129,11 @@ TEST(Quick, PinReachesAStudioCreatedWhileUnpinned) {
     fake::fresh();
     fake::windows({"mascot", "quick"});
     app::widget_action(Caller{"quick", ""}, json{{"action", "unpin"}});
-    EXPECT_FALSE(app::PIN);
+    EXPECT_FALSE(windows::PIN);
     EXPECT_FALSE(fake::win("mascot").above);
     shell::create("appearance");
     app::widget_action(Caller{"quick", ""}, json{{"action", "pin"}});
-    EXPECT_TRUE(app::PIN);
+    EXPECT_TRUE(windows::PIN);
     for (const char* l : {"mascot", "quick", "appearance"}) EXPECT_TRUE(fake::win(l).above) << l;
 }
 

@@ -16,9 +16,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "lib/base64.hpp"
-#include "lib/commands.hpp"
-#include "lib/runner.hpp"
+#include "lib/helpers/base64.hpp"
+#include "lib/frame/commands.hpp"
+#include "lib/helpers/runner.hpp"
 
 namespace scratch {
 

@@ -1,6 +1,6 @@
 // The studio: its size from the mascot's place, opening and re-placing, and panel_action.
 #include "fixture.hpp"
-#include "lib/studio.hpp"
+#include "lib/window/studio.hpp"
 
 using commands::Caller;
 using commands::json;

@@ -1,5 +1,5 @@
 // The folder chooser: a GTK folder chooser dialog on the main thread, answered to a waiting worker.
-#include "platform/chooser.hpp"
+#include "platform/contracts/chooser.hpp"
 
 #include <gtk/gtk.h>
 
@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "lib/config.hpp"
-#include "lib/guard.hpp"
-#include "platform/shell.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/guard.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace chooser {
 
