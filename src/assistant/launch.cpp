@@ -7,7 +7,6 @@
 namespace assistant {
 
 commands::Answer launch_known(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return commands::fail("Нет доступа");
     std::string id = commands::text(args, "id");
     if (id != "notes" && id != "files" && id != "calc") return commands::fail("Нет такого приложения");
     // no such application installed is as much a failure to start as a missing launcher

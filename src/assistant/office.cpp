@@ -24,7 +24,6 @@ static std::string ascii_lower(std::string s) {
 }
 
 commands::Answer office_file(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return fail("Нет доступа");
     std::string wanted = commands::text(args, "path");
     auto data = commands::opt_text(args, "data");
 

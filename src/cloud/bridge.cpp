@@ -46,7 +46,6 @@ std::string request_handler(std::string_view service_origin, std::string_view re
 }
 
 Answer relay(const commands::Caller& caller, const json& args) {
-    if (caller.label != "quick") return fail("Недоступно");
     const json& request = args.at("request");
     auto action = request.is_object() ? request.find("action") : request.end();
     if (!request.is_object() || action == request.end() || !action->is_string() ||
@@ -101,9 +100,7 @@ static Answer post(const std::string& address, const std::string& cookies, const
 Answer cloud_api(const commands::Caller& caller, const json& args) {
     std::string action = commands::text(args, "action");
     std::string body = commands::text(args, "body");
-    if (caller.label != "main" || !navigation::local_main(caller.address) || !direct_action(action) ||
-        body.size() > body_limit)
-        return fail("Запрос отклонён");
+    if (!direct_action(action) || body.size() > body_limit) return fail("Запрос отклонён");
 
     const std::string address = config::service_origin() + "/api/" + action;
     auto cookies = shell::cookies("main", address);

@@ -24,7 +24,6 @@ static bool hex32(const std::string& s) {
 commands::Answer telegram_config(const commands::Caller& caller, const commands::json&) {
     using commands::fail;
     using commands::json;
-    if (caller.label != "main" || !navigation::local_main(caller.address)) return fail("Local only");
     std::string home = config::home();
     if (home.empty()) return fail("Home");
 

@@ -59,8 +59,7 @@ static Answer choose() {
     return commands::ok(utf8::lossy(real->substr(real->rfind('/') + 1)));
 }
 
-Answer share_folder(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return fail("Нет доступа");
+Answer share_folder(const commands::Caller&, const commands::json& args) {
     // Cleared before anything else can fail: a failed or cancelled choice leaves no grant.
     set_root(std::nullopt);
     if (!args.at("enable").get<bool>()) return commands::ok("");
@@ -150,8 +149,7 @@ Answer serve(const Hit& hit, const std::string& folder) {
     return commands::ok({{"name", hit.name}, {"data", base64::encode(read.bytes)}});
 }
 
-Answer shared_document(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return fail("Нет доступа");
+Answer shared_document(const commands::Caller&, const commands::json& args) {
     auto folder = root();
     if (!folder) return fail("Папка не подключена");
     std::string query = commands::text(args, "query");

@@ -34,7 +34,7 @@ struct Desktop {
 Desktop desktop;
 
 commands::Answer launch(const std::string& id, const std::string& label = "quick") {
-    return assistant::launch_known({label, ""}, {{"id", id}});
+    return scratch::invoke("launch_known", {{"id", id}}, label);
 }
 
 }  // namespace

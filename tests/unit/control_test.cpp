@@ -13,7 +13,7 @@ const std::string not_pressed =
 
 commands::Answer control(const std::string& op, const std::string& value, const std::string& target = "",
                          const std::string& label = "quick") {
-    return assistant::control_ui({label, ""}, {{"op", op}, {"value", value}, {"target", target}});
+    return scratch::invoke("control_ui", {{"op", op}, {"value", value}, {"target", target}}, label);
 }
 
 }  // namespace

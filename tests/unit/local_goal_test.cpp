@@ -37,7 +37,7 @@ TEST(LocalGoal, AcceptedOnlyFromTheLocalChatWithinTheLimit) {
         fake::windows({"mascot", "main"}, {"mascot", "main"});
         if (c.quick_exists) shell::create("quick");
         if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
-        auto a = app::local_goal(c.caller, json{{"goal", c.goal}});
+        auto a = scratch::invoke("local_goal", json{{"goal", c.goal}}, c.caller.label, c.caller.address);
         EXPECT_EQ(a.ok, c.answer.is_null());
         EXPECT_EQ(scratch::said(a), c.answer);
         EXPECT_EQ(fake::win("quick").visible, c.answer.is_null() || c.undelivered);

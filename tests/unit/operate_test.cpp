@@ -237,7 +237,7 @@ struct Found {
 
 commands::Answer operate(const std::string& path, const std::string& op, const std::string& label = "quick",
                          const std::string& old_text = "", const std::string& new_text = "") {
-    return assistant::operate({label, ""}, {{"path", path}, {"op", op}, {"old", old_text}, {"new", new_text}});
+    return scratch::invoke("operate", {{"path", path}, {"op", op}, {"old", old_text}, {"new", new_text}}, label);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(Quick, WidgetActions) {
         SCOPED_TRACE(std::string(c.caller) + " " + c.action);
         fake::fresh();
         fake::windows({"mascot", "quick", "main"}, {"quick"});
-        auto a = app::widget_action(Caller{c.caller, ""}, json{{"action", c.action}});
+        auto a = scratch::invoke("widget_action", json{{"action", c.action}}, c.caller);
         EXPECT_TRUE(a.ok);
         for (auto& e : c.log) EXPECT_TRUE(fake::logged(e)) << e;
         EXPECT_EQ(fake::scripts_in("mascot"), c.mascot_scripts);
@@ -192,7 +192,7 @@ TEST(Quick, DropPreviewCodes) {
         fake::windows({"mascot"}, {"mascot"});
         if (c.quick_exists) shell::create("quick");
         if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
-        auto a = app::drop_preview(Caller{c.caller, ""}, json{{"data", c.data}});
+        auto a = scratch::invoke("drop_preview", json{{"data", c.data}}, c.caller);
         EXPECT_EQ(a.ok, c.answer.is_null());
         EXPECT_EQ(scratch::said(a), c.answer);
         EXPECT_EQ(fake::win("quick").visible, c.opened);

@@ -13,6 +13,7 @@
 
 #include "fake_screen.hpp"
 #include "fake_shell.hpp"
+#include "scratch.hpp"
 #include "screen/screen.hpp"
 
 namespace fs = std::filesystem;
@@ -43,8 +44,8 @@ struct ScreenTest : ::testing::Test {
     }
     static commands::Answer step(std::string op, double x = 0.5, double y = 0.5, std::string text = "",
                                  std::string caller = "quick") {
-        return screen::visual_step({caller, "irta://localhost/quick.html"},
-                                   json{{"op", op}, {"x", x}, {"y", y}, {"text", text}});
+        return scratch::invoke("visual_step", json{{"op", op}, {"x", x}, {"y", y}, {"text", text}}, caller,
+                               "irta://localhost/quick.html");
     }
     static fake::Input& in() { return fake::screen().input; }
     static std::vector<fake::OverlayCall>& overlay() { return fake::screen().overlay; }

@@ -1,6 +1,8 @@
 // Routing, argument checks and the worker and blocking pools of the command surface.
 #include "lib/frame/commands.hpp"
 
+#include "lib/frame/navigation.hpp"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -153,6 +155,17 @@ std::optional<std::string> check(const Command& command, const json& args) {
     return std::nullopt;
 }
 
+bool admitted(const Command& command, const Caller& caller) {
+    const Callers& who = command.callers;
+    if (caller.label != who.window) return false;
+    switch (who.page) {
+    case Page::any: return true;
+    case Page::local_client: return navigation::local_main(caller.address);
+    case Page::quick_panel: return navigation::quick_page(caller.address);
+    }
+    return false;
+}
+
 static Answer guarded(const Command& c, const Caller& caller, const json& args) {
     try {
         return c.body(caller, args);
@@ -165,6 +178,7 @@ void handle(std::string_view name, const json& args, Caller caller, Reply reply)
     const Command* c = route(name);
     if (!c) return reply(fail(std::string(unknown_text)));
     if (auto error = check(*c, args)) return reply(fail(*error));
+    if (!admitted(*c, caller)) return reply(c->callers.refusal);
     caller.order = ++started_count;
     if (c->form == Form::sync) return reply(guarded(*c, caller, args));
     workers().post([c, args, caller = std::move(caller), reply = std::move(reply)] {

@@ -43,10 +43,22 @@ struct Param {
 
 using Body = Answer (*)(const Caller&, const json& args);
 
+// The page a calling window must show at the moment of the call.
+enum class Page { any, local_client, quick_panel };
+
+// Who may call a command: the window and the page it must show. Any other caller gets the
+// refusal, after the argument checks and before the body runs.
+struct Callers {
+    std::string_view window;
+    Page page;
+    Answer refusal;
+};
+
 struct Command {
     std::string_view name;
     Form form;
     std::vector<Param> params;
+    Callers callers;
     Body body;  // nullptr while the command is not built: it is then unknown
 };
 
@@ -60,6 +72,8 @@ const std::vector<Command>& table();
 const Command* route(std::string_view name);
 // The argument error text, or nothing when every argument has its declared type.
 std::optional<std::string> check(const Command& command, const json& args);
+// Whether the command's callers column names this caller.
+bool admitted(const Command& command, const Caller& caller);
 // Routes one call: rejects unknown names and bad arguments before any body runs;
 // synchronous bodies answer before this returns, asynchronous ones later on a worker.
 void handle(std::string_view name, const json& args, Caller caller, Reply reply);
@@ -86,6 +100,15 @@ auto blocking(F&& work) -> decltype(work()) {
 
 // Bodies started since the process began (the test inspection channel reports it).
 std::uint64_t started();
+
+// The row of a sub-action table (rows with a `name`) of that name, or nullptr: bodies walk such
+// a table instead of comparing their action argument in a chain.
+template <class Row, std::size_t N>
+const Row* sub_action(const Row (&rows)[N], std::string_view name) {
+    for (const Row& r : rows)
+        if (r.name == name) return &r;
+    return nullptr;
+}
 
 // Typed readers for arguments that passed `check`.
 std::string text(const json& args, std::string_view name);

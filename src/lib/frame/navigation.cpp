@@ -77,6 +77,13 @@ bool local_main(std::string_view uri) {
            (a->scheme == "http" && a->host == config::local_http_host);
 }
 
+bool quick_page(std::string_view uri) {
+    auto a = parse(uri);
+    if (!a || a->port != -1 || a->path != "/quick.html") return false;
+    return (a->scheme == config::scheme && a->host == "localhost") ||
+           ((a->scheme == "http" || a->scheme == "https") && a->host == config::local_http_host);
+}
+
 bool cloud_main(std::string_view uri) {
     auto a = parse(uri);
     return a && service() && origin(*a) == origin(*service()) && a->path == "/app.html";

@@ -23,6 +23,8 @@ bool allowed(windows::Nav rule, std::string_view uri);
 
 // The local client page: the local asset origin (either address form, no port), path /client/app.html.
 bool local_main(std::string_view uri);
+// The quick panel page in any of its address forms, without a port.
+bool quick_page(std::string_view uri);
 // The service chat page: the service origin exactly, path /app.html.
 bool cloud_main(std::string_view uri);
 // A page of the local asset origin as the shell serves it.

@@ -62,7 +62,6 @@ static std::string last_component(std::string_view path) {
 
 commands::Answer incoming(const commands::Caller& caller, const commands::json&) {
     using commands::fail;
-    if (caller.label != "quick") return fail("Нет доступа");
     auto taken = take_file();
     if (!taken) return commands::ok();
     const std::string& path = *taken;

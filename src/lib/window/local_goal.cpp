@@ -10,7 +10,7 @@ namespace app {
 
 commands::Answer local_goal(const commands::Caller& caller, const commands::json& args) {
     const std::string goal = commands::text(args, "goal");
-    if (caller.label != "main" || !navigation::local_main(caller.address) || goal.size() > goal_limit)
+    if (goal.size() > goal_limit)
         return commands::fail("Недоступно");
     if (!shell::exists("quick")) return commands::fail("Нет мини-чата");
     quick(false);

@@ -200,21 +200,45 @@ void attach_move_handler() {
     shell::on_moved("mascot", [](int x, int y) { mascot_moved(x, y, since_start()); });
 }
 
-commands::Answer pet_action(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "mascot") return commands::ok();
-    const std::string action = commands::text(args, "action");
-    if (action == "look") appearance();
-    else if (action == "open") quick(false);
-    else if (action == "drag") {
-        hide_panel("appearance");
-        shell::start_drag("mascot");
-    } else if (action == "hide") put_away();
-    else if (action == "tip") {
-        auto it = args.find("text");
-        std::string text = it != args.end() && it->is_string() ? it->get<std::string>() : "";
-        return commands::ok(shell::on_main([&] { return show_tip(text); }));
-    }
-    return commands::ok();
+// The mascot page's actions; an action not listed does nothing.
+struct PetAction {
+    std::string_view name;
+    commands::Answer (*run)(const commands::json& args);
+};
+static const PetAction pet_actions[] = {
+    {"look",
+     [](const commands::json&) {
+         appearance();
+         return commands::ok();
+     }},
+    {"open",
+     [](const commands::json&) {
+         quick(false);
+         return commands::ok();
+     }},
+    {"drag",
+     [](const commands::json&) {
+         hide_panel("appearance");
+         shell::start_drag("mascot");
+         return commands::ok();
+     }},
+    {"hide",
+     [](const commands::json&) {
+         put_away();
+         return commands::ok();
+     }},
+    // True while the hint shows; its text is optional and checked here.
+    {"tip",
+     [](const commands::json& args) {
+         auto it = args.find("text");
+         std::string text = it != args.end() && it->is_string() ? it->get<std::string>() : "";
+         return commands::ok(shell::on_main([&] { return show_tip(text); }));
+     }},
+};
+
+commands::Answer pet_action(const commands::Caller&, const commands::json& args) {
+    const auto* a = commands::sub_action(pet_actions, commands::text(args, "action"));
+    return a ? a->run(args) : commands::ok();
 }
 
 }  // namespace app

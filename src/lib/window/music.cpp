@@ -29,7 +29,6 @@ bool playing() {
 }
 
 commands::Answer music74(const commands::Caller& caller, const commands::json&) {
-    if (caller.label != "mascot") return commands::ok(false);
     try {
         return commands::ok(commands::blocking([] { return playing(); }));
     } catch (...) {

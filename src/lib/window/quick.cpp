@@ -122,31 +122,40 @@ static void wake() {
 static constexpr std::array moods = {"talk",    "done",     "idle",     "happy",    "scared",    "listen", "excited",
                                      "content", "offended", "confused", "thinking", "surprised", "shy"};
 
+// The panel's actions; `order` is when the call arrived. Any other action names a mood or nothing.
+struct WidgetAction {
+    std::string_view name;
+    void (*run)(std::uint64_t order);
+};
+static constexpr WidgetAction widget_actions[] = {
+    {"grow", [](std::uint64_t order) { size_panel(full_height, order); }},
+    {"menu", [](std::uint64_t order) { size_panel(full_height, order); }},
+    {"fold", [](std::uint64_t order) { size_panel(bar_height, order); }},
+    {"full",
+     [](std::uint64_t) {
+         chat();
+         shell::hide("quick");
+     }},
+    {"close", [](std::uint64_t) { shell::hide("quick"); }},
+    {"wake", [](std::uint64_t) { wake(); }},
+    {"remote57", [](std::uint64_t) { quick(false); }},
+    // No thread, no rearm: the page keeps its state.
+    {"rearm", [](std::uint64_t) { later::run(std::chrono::milliseconds(650), rearm); }},
+    {"pin", [](std::uint64_t) { set_pin(true); }},
+    {"unpin", [](std::uint64_t) { set_pin(false); }},
+};
+
 commands::Answer widget_action(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return commands::ok();
     const std::string action = commands::text(args, "action");
-    if (action == "grow" || action == "menu") size_panel(full_height, caller.order);
-    else if (action == "fold") size_panel(bar_height, caller.order);
-    else if (action == "full") {
-        chat();
-        shell::hide("quick");
-    } else if (action == "close") shell::hide("quick");
-    else if (action == "wake") wake();
-    else if (action == "remote57") quick(false);
-    else if (action == "rearm") {
-        // No thread, no rearm: the page keeps its state.
-        later::run(std::chrono::milliseconds(650), rearm);
-    } else if (action == "pin") set_pin(true);
-    else if (action == "unpin") set_pin(false);
-    else if (std::find(moods.begin(), moods.end(), action) != moods.end()) {
-        if (shell::exists("mascot")) shell::eval("mascot", "window.mood?.('" + action + "')");
-    }
+    if (const auto* a = commands::sub_action(widget_actions, action)) a->run(caller.order);
+    else if (std::find(moods.begin(), moods.end(), action) != moods.end() && shell::exists("mascot"))
+        shell::eval("mascot", "window.mood?.('" + action + "')");
     return commands::ok();
 }
 
 commands::Answer drop_preview(const commands::Caller& caller, const commands::json& args) {
     const std::string data = commands::text(args, "data");
-    if (caller.label != "mascot" || data.size() > drop_limit) return commands::fail("size");
+    if (data.size() > drop_limit) return commands::fail("size");
     quick(false);
     if (!shell::exists("quick")) return commands::fail("window");
     std::string literal;

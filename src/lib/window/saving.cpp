@@ -28,7 +28,7 @@ static bool signed_as(std::string_view format, const std::string& b) {
 commands::Answer export_copy(const commands::Caller& caller, const commands::json& args) {
     std::string format = commands::text(args, "format");
     std::string data = commands::text(args, "data");
-    if (caller.label != "quick" || utf8::length(data) > 48'000'000) return fail("Размер превышен");
+    if (utf8::length(data) > 48'000'000) return fail("Размер превышен");
     auto bytes = base64::decode(data);
     if (!bytes) return fail("Не удалось прочитать изображение");
     if (!signed_as(format, *bytes)) return fail("Формат недоступен");
@@ -59,9 +59,7 @@ static bool parcel_name(const std::string& name) {
 commands::Answer save_parcel(const commands::Caller& caller, const commands::json& args) {
     std::string name = commands::text(args, "name");
     std::string data = commands::text(args, "data");
-    if (caller.label != "main" || !navigation::local_main(caller.address) || utf8::length(data) > 13'981'016 ||
-        !parcel_name(name))
-        return fail("Недопустимый файл");
+    if (utf8::length(data) > 13'981'016 || !parcel_name(name)) return fail("Недопустимый файл");
     auto bytes = base64::decode(data);
     if (!bytes) return fail("Файл повреждён");
     auto folder = user_dirs::downloads();
@@ -74,12 +72,6 @@ commands::Answer save_parcel(const commands::Caller& caller, const commands::jso
     return commands::ok();
 }
 
-bool quick_page(std::string_view uri) {
-    auto a = navigation::parse(uri);
-    if (!a || a->port != -1 || a->path != "/quick.html") return false;
-    return (a->scheme == config::scheme && a->host == "localhost") ||
-           ((a->scheme == "http" || a->scheme == "https") && a->host == config::local_http_host);
-}
 
 // Letters and digits of any script, space, "_", "-", "(", ")" and ".".
 static bool folder_name(const std::string& name) {
@@ -98,7 +90,6 @@ static bool folder_name(const std::string& name) {
 }
 
 commands::Answer make_desktop_folder(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick" || !quick_page(caller.address)) return fail("Открой мини-чат");
     auto desktop = user_dirs::desktop();
     if (!desktop) return fail("Не найден рабочий стол");
     std::string name = commands::text(args, "name");

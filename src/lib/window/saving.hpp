@@ -13,7 +13,5 @@ commands::Answer save_parcel(const commands::Caller& caller, const commands::jso
 // `make_desktop_folder`: a new empty folder on the desktop; answers the name.
 commands::Answer make_desktop_folder(const commands::Caller& caller, const commands::json& args);
 
-// The quick panel page in any of its address forms, without a port.
-bool quick_page(std::string_view uri);
 
 }  // namespace saving

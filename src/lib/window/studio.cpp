@@ -64,14 +64,23 @@ std::optional<std::string> outfit_script(const std::optional<std::vector<std::ui
     return "window.applyOutfit?.(" + list + "])";
 }
 
-commands::Answer panel_action(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "appearance") return commands::ok();
-    const std::string action = commands::text(args, "action");
-    if (action == "drag") shell::start_drag("appearance");
-    else if (action == "close") shell::destroy("appearance");
-    else if (action == "apply" && shell::exists("mascot")) {
-        if (auto script = outfit_script(commands::opt_ints(args, "values"))) shell::eval("mascot", std::move(*script));
-    }
+// The studio page's actions; an action not listed does nothing.
+struct PanelAction {
+    std::string_view name;
+    void (*run)(const commands::json& args);
+};
+static const PanelAction panel_actions[] = {
+    {"drag", [](const commands::json&) { shell::start_drag("appearance"); }},
+    {"close", [](const commands::json&) { shell::destroy("appearance"); }},
+    {"apply",
+     [](const commands::json& args) {
+         if (!shell::exists("mascot")) return;
+         if (auto script = outfit_script(commands::opt_ints(args, "values"))) shell::eval("mascot", std::move(*script));
+     }},
+};
+
+commands::Answer panel_action(const commands::Caller&, const commands::json& args) {
+    if (const auto* a = commands::sub_action(panel_actions, commands::text(args, "action"))) a->run(args);
     return commands::ok();
 }
 

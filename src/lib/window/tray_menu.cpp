@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "lib/frame/commands.hpp"
 #include "lib/window/autostart.hpp"
 #include "lib/window/chat.hpp"
 #include "lib/helpers/config.hpp"
@@ -64,17 +65,26 @@ static void switch_boot() {
     tray::set_checked("boot", autostart::enabled() == true);
 }
 
+// What each item does, by identifier.
+struct Click {
+    std::string_view name;
+    void (*run)();
+};
+static constexpr Click clicks[] = {
+    {"chat", chat},
+    {"look", appearance},
+    {"quick", [] { quick(false); }},
+    {"grab", selection},
+    {"show", [] { reveal(false); }},
+    {"center", [] { reveal(true); }},
+    {"hide", put_away},
+    {"quiet", switch_quiet},
+    {"boot", switch_boot},
+    {"quit", [] { shell::exit_app(0); }},
+};
+
 void tray_clicked(const std::string& id) {
-    if (id == "chat") chat();
-    else if (id == "look") appearance();
-    else if (id == "quick") quick(false);
-    else if (id == "grab") selection();
-    else if (id == "show") reveal(false);
-    else if (id == "center") reveal(true);
-    else if (id == "hide") put_away();
-    else if (id == "quiet") switch_quiet();
-    else if (id == "boot") switch_boot();
-    else if (id == "quit") shell::exit_app(0);
+    if (const auto* c = commands::sub_action(clicks, id)) c->run();
 }
 
 }  // namespace app
