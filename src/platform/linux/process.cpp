@@ -1,12 +1,12 @@
 // Settings of the process that must come before GTK, X and the web engine start.
+#include "platform/linux/process.hpp"
+
 #include <X11/Xlib.h>
 
 #include <glob.h>
 
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/linux/process.hpp"
 
 #include "lib/helpers/runner.hpp"
 
