@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "assistant/results.hpp"
 #include "lib/helpers/base64.hpp"

@@ -1,10 +1,6 @@
 // Reads and checks the Telegram settings file for the local client page.
 #include "cloud/telegram.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "lib/helpers/config.hpp"
 #include "lib/helpers/file_io.hpp"
 #include "lib/frame/navigation.hpp"

@@ -1,7 +1,5 @@
 // screen::capture: a private folder for the picture, the byte checks, Base64, and clean-up.
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>

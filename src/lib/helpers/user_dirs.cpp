@@ -3,10 +3,8 @@
 #include "lib/helpers/user_dirs.hpp"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "lib/helpers/config.hpp"
 #include "lib/helpers/file_io.hpp"

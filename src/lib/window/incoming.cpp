@@ -1,11 +1,8 @@
 // The FILE slot fed by the application's open event, and the quick panel's `incoming` command.
 #include "lib/window/incoming.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "lib/helpers/base64.hpp"

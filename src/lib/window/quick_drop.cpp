@@ -1,10 +1,7 @@
 // Reads the one file of a drop on the quick panel, bounded by the page's limit for its kind.
 #include "lib/window/quick_drop.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "lib/helpers/base64.hpp"
 #include "lib/helpers/file_io.hpp"
