@@ -307,7 +307,10 @@
     const m = modal({ title: "Ответить заново", className: "flow68", content: (body) => {
       body.append(el("p", "quote68", question.slice(0, 120)));
       const pick = el("select", "field68");
-      pick.setAttribute("aria-label", "Модель");
+      pick.id = "again68";
+      const label = el("label", "fieldLabel68", "Модель для нового ответа");
+      label.htmlFor = pick.id;
+      body.append(label);
       for (const i of offered) {
         const o = el("option", "", chatModels[i].name);
         o.value = String(i);
@@ -335,7 +338,7 @@
         if (answer === null) return toast("Войди в облачный аккаунт");
         const source = findChat(db, id, place);
         if (!Array.isArray(source)) return toast("Не удалось выполнить действие");
-        const placed = placeBranch(againRows(source, index, answer, IrtaEngine.label(model, slots) || chatModels[model].name, crypto.randomUUID()));
+        const placed = placeBranch(againRows(source, index, answer, chatModels[model].name, crypto.randomUUID()));
         if (placed) openThread18(placed, null);
       });
       body.append(pick, go);

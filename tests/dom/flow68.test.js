@@ -129,7 +129,7 @@ test("answer again: the chosen model, the last five rows before, a new conversat
   assert.deepEqual(db.chats[1], rows, "the source is untouched");
   assert.equal(db.chats[0].length, 6);
   assert.match(db.chats[0][5][1], /^Ответ модели 3 \(slot-03\)/);
-  assert.equal(db.chats[0][5][2], "slot-03");
+  assert.equal(db.chats[0][5][2], "DeepSeek V4.1 Flash", "the model's name as the author");
   assert.notEqual(db.chats[0][0][6], "a");
   assert.equal(await page.locator(".row15").count(), 6);
   await c.context.close();
