@@ -1,4 +1,4 @@
-// Provides: splitOutfit, loadLayers, wornLayers. Uses: keys.
+// Provides: LAYER_MAX, validLayer, splitOutfit, loadLayers, wornLayers. Uses: keys.
 // Accessory layers: the list format the studio sends (a look and five numbers per layer) and `outfit9`.
 (() => {
   "use strict";
@@ -36,5 +36,5 @@
     return [];
   }
 
-  Object.assign(window, { splitOutfit, loadLayers, wornLayers });
+  Object.assign(window, { LAYER_MAX, validLayer, splitOutfit, loadLayers, wornLayers });
 })();

@@ -1,4 +1,4 @@
-// Provides: prefs, setPref, toast, notifyReply, addScreen, screenOf, navigate, addSettingsSection. Uses: keys, confirmAction, entrance, irtaQuiet.
+// Provides: prefs, setPref, toast, notifyReply, addScreen, screenOf, navigate, addSettingsSection. Uses: keys, confirmAction, entrance, clearChats68, dataTools68, irtaQuiet.
 // Preferences, toasts, reply notices, the route table the screen modules register into, and the
 // settings screen.
 (() => {
@@ -158,6 +158,7 @@
     wipe.type = "button";
     wipe.addEventListener("click", clearHistory);
     data.append(wipe);
+    window.dataTools68?.(data);
     page.append(look, chatSection);
     for (const draw of extraSections) {
       try { draw(page, section); } catch {}
@@ -169,6 +170,7 @@
 
   // The chats live in the workspace record, which later modules own: they take the request.
   async function clearHistory() {
+    if (window.clearChats68) return window.clearChats68();
     if (!(await confirmAction("Удалить все чаты и вложения в этом браузере?", "Удалить", { danger: true }))) return;
     dispatchEvent(new Event("clearhistory15"));
   }

@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, irtaOrigin.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -406,6 +406,7 @@
     }
     thread.replaceChildren(box);
     cycleWords(line, ["Спроси о чём угодно.", "Напиши текст, план или письмо.", "Разберём задачу вместе."]);
+    window.welcome68?.(box, line);
     entrance(box.children);
   }
 
@@ -460,6 +461,7 @@
     const { chat } = openChat();
     const r = chat && chat[index];
     if (!goodRow(r)) return;
+    if (window.messageTools68?.(chat, index)) return;
     popMenu(anchor, [
       { label: r[row.star] ? "Снять звёздочку" : "★ Отметить звёздочкой", run: () => star(index) },
       { label: "Копировать вопрос", run: () => navigator.clipboard.writeText(r[row.question]).then(() => toast("Вопрос скопирован"), () => toast("Не удалось скопировать")) },
@@ -502,6 +504,7 @@
     for (const code of thread.querySelectorAll(".md70 pre > code")) {
       try { highlight71(code, code.closest(".source70")); } catch {}
     }
+    window.decorate68?.(thread, chat);
     if (keep) thread.scrollTop = top + (thread.scrollHeight - height);
     else thread.scrollTop = thread.scrollHeight;
     earlier?.disconnect();

@@ -443,7 +443,7 @@ test("the hub's entries open the screens that are there and stay greyed for the 
   await c.context.close();
 });
 
-test("a row's tools: the answer copied, the star from \"Ещё\", the memory count", async () => {
+test("a row's tools: the answer copied, the star from \"Ещё\" → \"Сообщение\", the memory count", async () => {
   const rows = [["Вопрос", "**Жирный** ответ", "Ирта · поиск", [], null, null, "t1", ["факт 1", "факт 2"]]];
   const c = await openClient(suite, { storage: { [ws]: { chats: [rows] } } });
   await c.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.origin });
@@ -456,11 +456,11 @@ test("a row's tools: the answer copied, the star from \"Ещё\", the memory cou
   await page.click(".tool15 >> text=Копировать");
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "**Жирный** ответ");
   await page.click(".more15");
-  await page.click(".menu15 >> text=★ Отметить звёздочкой");
+  await page.click('dialog.flow68 .entry68 >> text="Закрепить"');
   await page.waitForFunction(() => document.querySelector(".more15").textContent === "★ Ещё");
   assert.equal(JSON.parse(await c.stored(ws)).chats[0][0][8], true);
   await page.click(".more15");
-  await page.click(".menu15 >> text=Снять звёздочку");
+  await page.click('dialog.flow68 .entry68 >> text="Открепить"');
   await page.waitForFunction(() => document.querySelector(".more15").textContent === "Ещё");
   await c.context.close();
 });

@@ -171,6 +171,8 @@ const OTHER_USERS = new Set([
   // (the catalogue differences, the local tools and answers), the files screen (attachments)
   "chatModels", "chatRoute", "chatDefaultModel", "tools65", "run", "local65", "toolSelector65", "toolSend65",
   "rolePacks65", "attachments18",
+  // the "Центр Ирты" hub's entries look these up by name when drawn
+  "openShelf", "openGuard", "openInitiative", "restoreChats",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

@@ -60,6 +60,41 @@ test("the guard locks every call until guardVerify accepts the current code", as
   cloud.account("alice").guard = false;
 });
 
+test("guard sessions: listed to an unlocked caller, revoked, expired after 12 hours; the key only before the guard", async () => {
+  const memory = (data) => api("memory", data);
+  cloud.account("alice").passes.clear();
+  assert.equal((await memory({ action: "guardSetup" })).json.key, cloud.account("alice").secret);
+  const here = (await memory({ action: "guardVerify", otp: cloud.totp("alice"), label: "Ноутбук" })).json.pass;
+  const there = (await memory({ action: "guardVerify", otp: cloud.totp("alice"), label: "linux" })).json.pass;
+  const locked = await memory({ action: "guardSetup" });
+  assert.deepEqual([locked.status, locked.json.locked69], [403, true], "a locked caller never reads the secret");
+  assert.deepEqual((await memory({ action: "guardStatus" })).json, { enabled: true, unlocked: false, sessions: [], current: null });
+  const status = (await memory({ action: "guardStatus", pass68: here })).json;
+  assert.deepEqual(status.sessions.map((x) => x.label), ["Ноутбук", "linux"]);
+  assert.equal(status.current, status.sessions[0].id);
+  const until = status.sessions[0].until68 - Date.now();
+  assert.ok(until > 12 * 3600000 - 60000 && until <= 12 * 3600000, String(until));
+  await memory({ action: "guardRevoke", id: status.sessions[1].id, pass68: here });
+  assert.equal((await api("state", { pass68: there })).status, 403, "a revoked pass locks");
+  cloud.skew = 12 * 3600000;
+  assert.equal((await api("state", { pass68: here })).status, 403, "an expired pass locks");
+  cloud.skew = 0;
+  cloud.account("alice").guard = false;
+});
+
+test("the shelf keeps one record a day, cleared only by its stamp", async () => {
+  const memory = (data) => api("memory", data).then((r) => r.json);
+  await memory({ action: "handoffSave", text: "первый", kind: "draft" });
+  await memory({ action: "handoffSave", text: "второй", kind: "draft" });
+  const item = await memory({ action: "handoffLoad" });
+  assert.deepEqual([item.text, item.kind], ["второй", "draft"]);
+  await memory({ action: "handoffClear", stamp: item.stamp - 1 });
+  assert.equal((await memory({ action: "handoffLoad" })).text, "второй");
+  cloud.skew = 24 * 3600000;
+  assert.deepEqual(await memory({ action: "handoffLoad" }), {});
+  cloud.skew = 0;
+});
+
 test("queued jobs finish; chat says what it got; knobs shape one answer each", async () => {
   const { id } = (await api("memory", { action: "queue", text: "найди отчёт" })).json;
   cloud.finishJobs();

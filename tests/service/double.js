@@ -11,6 +11,8 @@
 // Accounts are made on first use (`cloud.account(name)`) and hold what the actions keep;
 // `cloud.account(name).device = true` makes a device account (its `state` says `device`).
 // Stored files expire after `cloud.fileMs` (an hour); `memory` `fileList` lists the live ones;
+// guard passes after `cloud.passMs` (12 hours) and the shelf after `cloud.shelfMs` (a day), by
+// `cloud.now()`, which `cloud.skew` (ms) moves on;
 // `cloud.storeFile(name, fileName, bytes)` puts one there as the computer's shared folder would.
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
@@ -72,7 +74,7 @@ function newAccount(name) {
     name, code: "acc-" + name, nickname: name[0].toUpperCase() + name.slice(1), visionReady: true,
     profile: { enabled: false, memory: "", tasks: [], time: "09:00" },
     secret: base32(crypto.randomBytes(10)),
-    guard: false, passes: new Set(),
+    guard: false, passes: new Map(),  // pass → { id, label, until68 }
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
     skill: null, avatar: null, screenPlan: [], reports: [], device: false,
   };
@@ -91,6 +93,17 @@ function stateOf(a) {
 }
 
 const id = () => crypto.randomUUID();
+
+// A pass that is still valid, as its session; an expired one is forgotten.
+function livePass(a, pass, service) {
+  const s = typeof pass === "string" ? a.passes.get(pass) : undefined;
+  if (!s) return null;
+  if (s.until68 <= service.now()) {
+    a.passes.delete(pass);
+    return null;
+  }
+  return s;
+}
 
 // Jobs of the memory queue and of `activity`: open until finished by the clock or the test.
 function jobView(job, jobMs) {
@@ -172,19 +185,31 @@ const actions = {
       case "bugReport":
         a.reports.push({ category: b.category, version: b.version, platform: b.platform, date: b.date });
         return { ok: true };
-      case "handoffSave": a.shelf = { text: b.text, kind: b.kind, stamp: Date.now() }; return { ok: true };
-      case "handoffLoad": return a.shelf || {};
+      case "handoffSave":
+        if (typeof b.text !== "string" || !["draft", "look"].includes(b.kind)) throw refuse(400, "Нечего сохранить");
+        a.shelf = { text: b.text, kind: b.kind, stamp: service.now() };
+        return { ok: true };
+      case "handoffLoad":
+        if (a.shelf && service.now() - a.shelf.stamp >= service.shelfMs) a.shelf = null;
+        return a.shelf || {};
       case "handoffClear": if (a.shelf && a.shelf.stamp === b.stamp) a.shelf = null; return { ok: true };
-      case "guardStatus": return { enabled: a.guard, unlocked: a.passes.has(b.pass68), sessions: [], current: null };
+      case "guardStatus": {
+        const mine = livePass(a, b.pass68, service);
+        const sessions = mine ? [...a.passes.keys()].map((p) => livePass(a, p, service)).filter(Boolean) : [];
+        return { enabled: a.guard, unlocked: !!mine, sessions, current: mine ? mine.id : null };
+      }
       case "guardSetup": return { key: a.secret };
       case "guardVerify": {
-        const now = Date.now();
+        const now = service.now();
         if (![now - 30000, now, now + 30000].some((t) => totp(a.secret, t) === String(b.otp))) throw refuse(400, "Неверный код");
         const pass = id();
-        a.passes.add(pass);
+        a.passes.set(pass, { id: id(), label: String(b.label ?? "").slice(0, 80), until68: now + service.passMs });
         a.guard = true;
         return { pass };
       }
+      case "guardRevoke":
+        for (const [p, s] of a.passes) if (s.id === b.id) a.passes.delete(p);
+        return { ok: true };
       default: throw refuse(400, "Неизвестное действие");
     }
   },
@@ -242,6 +267,8 @@ async function start() {
   const { dir, key, cert, certFile } = certificate();
   const service = {
     requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, fileMs: 3600000, actions,
+    passMs: 12 * 3600000, shelfMs: 24 * 3600000,
+    skew: 0, now: () => Date.now() + service.skew,  // a test moves the guard's and the shelf's clock with `skew`
     held: new Map(),  // page path: { promise, release } while its answer is held back
     pages: {},        // more pages a test or benchmark serves: path → () => html
   };
@@ -303,8 +330,9 @@ async function start() {
       if (!name) return send(res, 401, JSON.stringify({ error: "Войди в аккаунт" }));
       const a = account(name);
       const b = record.json && typeof record.json === "object" ? record.json : {};
-      const guardCall = action === "memory" && (b.action === "guardVerify" || b.action === "guardSetup");
-      if (a.guard && !guardCall && !a.passes.has(b.pass68)) {
+      // A locked caller may ask the guard's state and verify a code; the key only before the guard is on.
+      const guardCall = action === "memory" && (b.action === "guardVerify" || b.action === "guardStatus");
+      if (a.guard && !guardCall && !livePass(a, b.pass68, service)) {
         return send(res, 403, JSON.stringify({ locked69: true, error: "Нужен код защиты" }));
       }
       const handler = service.actions[action];
