@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, irtaOrigin.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, draft69, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, irtaOrigin.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -314,6 +314,7 @@
     input.addEventListener("input", () => {
       fit();
       saveDraft(input.value);
+      window.draft69?.(input.value);
     });
     // A huge paste would leave every later key waiting on its layout: the start of it goes in,
     // and the user is told.

@@ -171,6 +171,9 @@ const OTHER_USERS = new Set([
   // (the catalogue differences, the local tools and answers), the files screen (attachments)
   "chatModels", "chatRoute", "chatDefaultModel", "tools65", "run", "local65", "toolSelector65", "toolSend65",
   "rolePacks65", "attachments18",
+  // the synchronisation's switch and the drafts list: its settings section calls them today, the
+  // personal hub's entries are to come
+  "changeSync", "drafts69",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.
