@@ -314,7 +314,6 @@
     input.addEventListener("input", () => {
       fit();
       saveDraft(input.value);
-      window.draft69?.(input.value);
     });
     // A huge paste would leave every later key waiting on its layout: the start of it goes in,
     // and the user is told.
@@ -354,6 +353,7 @@
 
   // The composer's text is written on every input; a refused write never stops the typing.
   function saveDraft(text) {
+    window.draft69?.(text);
     try {
       const key = keys.draft(workspaceKey18());
       if (text) localStorage.setItem(key, text);

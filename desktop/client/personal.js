@@ -565,11 +565,15 @@
     if (!input) return window.openThread18?.(null, text);
     input.value = text;
     input.dispatchEvent(new Event("input"));
+    // the composer lives in the chat view: the user goes there with the draft
+    const route = location.hash.slice(1).split("?")[0];
+    if (route && route !== "chat") window.navigate?.("chat");
     input.focus();
   }
 
   function drafts69() {
-    const items = list(db.drafts69).filter((x) => isItem(x) && typeof x.text === "string" && x.text);
+    // this device's own draft is the composer's text already
+    const items = list(db.drafts69).filter((x) => isItem(x) && typeof x.text === "string" && x.text && x.id !== db.writer69);
     const m = modal({
       title: SYNC_TEXT.drafts,
       className: "drafts69",
