@@ -15,7 +15,8 @@
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { dropAfter: true } to apply the request and then close
-// the connection without an answer, { account: name } to serve the request as another
+// the connection without an answer, { holdAfter: ms } to apply it and answer that much later,
+// { account: name } to serve the request as another
 // account, { reply: object } to answer with that object, { raw, type } to answer with those bytes.
 // `cloud.screenPlan(name, steps)` scripts the screen steps `chat` answers for an account.
 // Add a handler to `actions` for a new action; its
@@ -336,6 +337,13 @@ async function start() {
       if (knob.dropAfter) {
         try { handler(a, b, service); } catch {}
         return req.socket.destroy();
+      }
+      if (knob.holdAfter) {
+        // applied now, answered later (or never, when the asker is gone meanwhile)
+        let answer;
+        try { answer = [200, JSON.stringify(handler(a, b, service))]; } catch (e) { answer = [e.status || 500, JSON.stringify(e.body || { error: "Ошибка сервера" })]; }
+        await new Promise((r) => setTimeout(r, knob.holdAfter));
+        return send(res, answer[0], answer[1]);
       }
       try {
         send(res, 200, JSON.stringify(handler(a, b, service)));
