@@ -375,6 +375,12 @@
   }
 
   const conflictOf = (e) => String((e && e.message) || e).startsWith(SYNC_TEXT.conflict);
+  // the host's words for a connection that failed say less than the offline text
+  const NO_LINK = ["Нет связи", "Нет подключения"];
+  const failText = (e) => {
+    const text = String((e && e.message) || "");
+    return !text || NO_LINK.includes(text) ? SYNC_TEXT.offline : text;
+  };
 
   // One run over an io: { record(), write(mutate) → bool, call(action, body) → reply,
   // stopped() → bool (asked after the pull), newId(), now() }. Answers
@@ -388,7 +394,7 @@
     try {
       pulled = readPull(await io.call("sync", { action: "pull", rev: Number.isInteger(io.record().syncRev) ? io.record().syncRev : 0 }));
     } catch (e) {
-      return { ok: false, text: (e && e.message) || SYNC_TEXT.offline, conflict: conflictOf(e) };
+      return { ok: false, text: failText(e), conflict: conflictOf(e) };
     }
     if (!pulled) return { ok: false, text: SYNC_TEXT.badReply };
     if (io.stopped()) return { ok: false, stopped: true };
@@ -432,7 +438,7 @@
       try {
         reply = await io.call("sync", { ...batch.body, rev });
       } catch (e) {
-        return { ok: false, text: (e && e.message) || SYNC_TEXT.offline, conflict: conflictOf(e), merged };
+        return { ok: false, text: failText(e), conflict: conflictOf(e), merged };
       }
       if (!isItem(reply) || !Number.isInteger(reply.rev) || reply.rev < 0) return { ok: false, text: SYNC_TEXT.badReply, merged };
       rev = reply.rev;
@@ -580,11 +586,18 @@
       content: (body, close) => {
         if (!items.length) return body.append(el("p", "note15", SYNC_TEXT.noDrafts));
         const box = el("div", "draftList69");
+        box.style.cssText = "display: flex; flex-direction: column; gap: 8px; min-width: min(440px, 70vw)";
         for (const item of items) {
-          const b = el("button", "draft69", item.text.slice(0, SYNC.listed));
+          const b = el("button", "quiet15 draft69");
           b.type = "button";
+          b.style.cssText = "display: flex; flex-direction: column; align-items: flex-start; gap: 3px; width: 100%; text-align: left; padding: 10px 14px; height: auto";
+          b.append(el("span", "", item.text.slice(0, SYNC.listed)));
           const at = Number(item.at);
-          if (Number.isFinite(at) && at > 0) b.append(el("small", "", new Date(at).toLocaleString("ru-RU", { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit" })));
+          if (Number.isFinite(at) && at > 0) {
+            const when = el("small", "", new Date(at).toLocaleString("ru-RU", { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit" }));
+            when.style.opacity = "0.65";
+            b.append(when);
+          }
           b.addEventListener("click", async () => {
             close(null);
             const text = item.text.slice(0, SYNC.draftText);
@@ -619,9 +632,10 @@
       group.append(b);
     }
     const actions = el("div", "syncActions69");
+    actions.style.cssText = "display: flex; flex-wrap: wrap; gap: 8px; margin-top: 12px";
     const now = el("button", "quiet15", SYNC_TEXT.now);
     now.type = "button";
-    now.disabled = !on;
+    now.hidden = !on;
     now.addEventListener("click", () => {
       showSyncStatus(SYNC_TEXT.waiting);
       syncWorkspace();
@@ -630,9 +644,10 @@
     list69.type = "button";
     list69.addEventListener("click", drafts69);
     actions.append(now, list69);
-    const status = el("p", "syncStatus69", on ? syncStatus || SYNC_TEXT.never : SYNC_TEXT.off);
+    const status = el("p", "syncStatus69", on ? syncStatus || SYNC_TEXT.never : "");
     status.id = "syncStatus69";
     status.setAttribute("role", "status");
+    status.hidden = !on;
     s.append(group, actions, status, el("p", "note15", SYNC_TEXT.note));
     page.append(s);
   });
