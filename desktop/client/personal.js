@@ -162,7 +162,11 @@
       list(r[row.facts]), !!r[row.star], list(r[row.reasons]),
     ];
   }
-  const sharedChat = (c) => Array.isArray(c) && c.length > 0 && c.every((r) => Array.isArray(r));
+  // A conversation the other devices can read: rows that start with two texts. Any other stays
+  // here only; sent, it would make every other device's pull fail.
+  const sharedChat = (c) => Array.isArray(c) && c.length > 0 &&
+    c.every((r) => Array.isArray(r) && typeof r[row.question] === "string" && typeof r[row.answer] === "string");
+  const sharedDraft = (x) => isItem(x) && typeof x.text === "string";
 
   // Every conversation and item gets a key before it is shared, and no key serves two items:
   // the record must hold them, else each run would invent new ones. Answers whether d needs
@@ -172,7 +176,7 @@
     for (const kind of KINDS) {
       const seen = new Set();
       for (const item of list(d[FIELD[kind]])) {
-        if (kind === "chats" ? !sharedChat(item) : !isItem(item)) continue;
+        if (kind === "chats" ? !sharedChat(item) : kind === "drafts" ? !sharedDraft(item) : !isItem(item)) continue;
         let k = keyOf(kind, item);
         if (typeof k !== "string" || !k || seen.has(k)) {
           if (look) return true;
@@ -189,7 +193,7 @@
 
   // The shared view of a record (keys assigned first).
   function viewOf(d) {
-    const drafts = list(d.drafts69).filter(isItem).slice(0, SYNC.drafts);
+    const drafts = list(d.drafts69).filter(sharedDraft).slice(0, SYNC.drafts);
     return {
       projects: list(d.projects).filter(isItem),
       chats: list(d.chats).filter(sharedChat).map((c) => c.map(shareRow)),

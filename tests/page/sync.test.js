@@ -44,6 +44,7 @@ test("the view: rows of ten fields without attachments, defaults for quick-panel
   assert.equal(sync.assignKeys(record, ids(), true), true);
   assert.equal(sync.assignKeys(record, ids()), true);
   assert.equal(record.projects[0].id, "new-1");
+  record.chats.push([["вопрос", { not: "text" }, "Ирта", [], null, ""]]);  // stays here: others could not read it
   const view = sync.viewOf(record);
   assert.deepEqual(plain(view.chats), [[["в", "о", "Ирта", [], null, "", "c1", [], false, []]]]);
   assert.deepEqual(plain(view.skills), [{ id: "s", title: "Т", extra: { keep: 1 } }], "unknown fields pass through");
@@ -102,8 +103,9 @@ test("the merge stores rows with their attachments where the question stayed, th
   const theirs = chat("a", "один", "три");
   const { view, copies } = sync.combine(sync.viewOf(record), { ...empty(), chats: [theirs] }, { a: "0:0:0" }, { newId: ids() });
   view.drafts = Array.from({ length: 22 }, (_, i) => ({ id: "d" + i, text: "т", at: i }));
+  record.chats.push([["только здесь", 7]]);
   sync.storeView(record, view, copies);
-  assert.deepEqual(plain(record.chats.map((c) => c.map((r) => r[3]))), [[[], []], [[], files]]);
+  assert.deepEqual(plain(record.chats.map((c) => c.map((r) => r[3]))), [[[], []], [[], files], [null]], "what is not shared stays");
   assert.deepEqual(plain(record.drafts69.map((x) => x.at)), Array.from({ length: 20 }, (_, i) => 21 - i));
 });
 
