@@ -173,6 +173,9 @@ const OTHER_USERS = new Set([
   "rolePacks65", "attachments18",
   // the "Центр Ирты" hub's entries look these up by name when drawn
   "openShelf", "openGuard", "openInitiative", "restoreChats",
+  // the synchronisation's switch and the drafts list: its settings section calls them today, the
+  // personal hub's entries are to come
+  "changeSync", "drafts69",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

@@ -50,6 +50,29 @@ test("sync answers a stale revision with a conflict and the current data", async
   assert.deepEqual([stale.json.conflict, stale.json.rev, stale.json.data], [true, pulled.rev + 1, { a: 1 }]);
 });
 
+test("sync: data only for another revision, change pushes leave what a full push would, an answer dropped after applying", async () => {
+  const a = cloud.account("syncer");
+  const call = (body, knob) => { if (knob) cloud.knob("sync", { ...knob, account: "syncer" }); else cloud.knob("sync", { account: "syncer" }); return api("sync", body); };
+  const chat = (id, q) => [[q, "о", "Ирта", [], null, "", id, [], false, []]];
+  const full = { projects: [{ id: "p", name: "П" }], chats: [chat("c1", "один"), chat("c2", "два")], skills: [], drafts: [] };
+  assert.deepEqual((await call({ action: "pull", rev: 0 })).json, { rev: 0, changes: true });
+  assert.equal((await call({ action: "push", rev: 0, data: full })).json.rev, 1);
+  assert.deepEqual((await call({ action: "pull", rev: 1 })).json, { rev: 1, changes: true }, "the same revision: nothing to merge");
+  assert.deepEqual((await call({ action: "pull" })).json.data, full, "without a revision the whole copy");
+  // a change: c2 extended and first, c1 gone, a new skill
+  const c2 = [...chat("c2", "два"), ["ещё", "да", "Ирта", [], null, "", null, [], false, []]];
+  const after = { projects: full.projects, chats: [c2], skills: [{ id: "s", title: "Н" }], drafts: [] };
+  assert.equal((await call({ action: "push", rev: 1, changes: { put: { chats: [c2], skills: [{ id: "s", title: "Н" }] }, drop: ["c1"] } })).json.rev, 2);
+  assert.deepEqual(a.data, after);
+  // applied, then the connection closes without an answer
+  const dropped = await call({ action: "push", rev: 2, data: full }, { dropAfter: true }).catch((e) => e);
+  assert.ok(dropped instanceof Error, "no answer");
+  assert.deepEqual([a.rev, a.data], [3, full]);
+  cloud.syncChanges = false;
+  assert.deepEqual((await call({ action: "pull", rev: 0 })).json, { rev: 3, data: full }, "a service without change pushes says nothing of them");
+  cloud.syncChanges = true;
+});
+
 test("the guard locks every call until guardVerify accepts the current code", async () => {
   cloud.account("alice").guard = true;
   const locked = await api("state");

@@ -16,7 +16,9 @@
 // `cloud.storeFile(name, fileName, bytes)` puts one there as the computer's shared folder would.
 // Knobs (one request each, matched by action, "*" for any): { status, error } for an error
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
-// connection closed without an answer, { account: name } to serve the request as another
+// connection closed without an answer, { dropAfter: true } to apply the request and then close
+// the connection without an answer, { holdAfter: ms } to apply it and answer that much later,
+// { account: name } to serve the request as another
 // account, { reply: object } to answer with that object, { raw, type } to answer with those bytes.
 // `cloud.screenPlan(name, steps)` scripts the screen steps `chat` answers for an account.
 // Add a handler to `actions` for a new action; its
@@ -114,6 +116,20 @@ function jobView(job, jobMs) {
   return job;
 }
 
+const SYNC_KINDS = ["projects", "chats", "skills", "drafts"];
+const syncKey = (kind, item) => (kind === "chats" ? item[0][6] : item.id);
+function applyChanges(data, changes) {
+  const out = {};
+  const drop = new Set(Array.isArray(changes.drop) ? changes.drop : []);
+  for (const kind of SYNC_KINDS) {
+    const put = Array.isArray(changes.put?.[kind]) ? changes.put[kind] : [];
+    const putKeys = new Set(put.map((x) => syncKey(kind, x)));
+    const old = Array.isArray(data?.[kind]) ? data[kind] : [];
+    out[kind] = [...put, ...old.filter((x) => !drop.has(syncKey(kind, x)) && !putKeys.has(syncKey(kind, x)))];
+  }
+  return out;
+}
+
 const actions = {
   state: (a) => stateOf(a),
   models: () => ({ slots }),
@@ -132,12 +148,20 @@ const actions = {
       got: { model: b.model, gatewayId: b.gatewayId, mode: b.mode, history, image: !!b.image },
     };
   },
-  sync(a, b) {
-    if (b.action === "pull") return { rev: a.rev, data: a.data };
+  // The shared copy and its revision. A pull carries `data` only when the asked revision differs
+  // (always without one) and says the service takes change pushes unless `service.syncChanges`
+  // is false; a change push puts its items first and drops its keys, leaving the copy a full
+  // push of the same view would.
+  sync(a, b, service = {}) {
+    if (b.action === "pull") {
+      const reply = { rev: a.rev, ...(service.syncChanges === false ? {} : { changes: true }) };
+      if (b.rev !== a.rev) reply.data = a.data;
+      return reply;
+    }
     if (b.action !== "push") throw refuse(400, "Неизвестное действие");
     if (b.rev !== a.rev) throw refuse(409, "Данные изменились на другом устройстве", { conflict: true, rev: a.rev, data: a.data });
+    a.data = b.changes ? applyChanges(a.data, b.changes) : b.data ?? null;
     a.rev += 1;
-    a.data = b.data ?? null;
     return { rev: a.rev };
   },
   memory(a, b, service) {
@@ -269,6 +293,7 @@ async function start() {
     requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, fileMs: 3600000, actions,
     passMs: 12 * 3600000, shelfMs: 24 * 3600000,
     skew: 0, now: () => Date.now() + service.skew,  // a test moves the guard's and the shelf's clock with `skew`
+    syncChanges: true,  // false: a service that takes only whole pushes
     held: new Map(),  // page path: { promise, release } while its answer is held back
     pages: {},        // more pages a test or benchmark serves: path → () => html
   };
@@ -337,6 +362,17 @@ async function start() {
       }
       const handler = service.actions[action];
       if (!handler) return send(res, 404, JSON.stringify({ error: "Неизвестное действие" }));
+      if (knob.dropAfter) {
+        try { handler(a, b, service); } catch {}
+        return req.socket.destroy();
+      }
+      if (knob.holdAfter) {
+        // applied now, answered later (or never, when the asker is gone meanwhile)
+        let answer;
+        try { answer = [200, JSON.stringify(handler(a, b, service))]; } catch (e) { answer = [e.status || 500, JSON.stringify(e.body || { error: "Ошибка сервера" })]; }
+        await new Promise((r) => setTimeout(r, knob.holdAfter));
+        return send(res, answer[0], answer[1]);
+      }
       try {
         send(res, 200, JSON.stringify(handler(a, b, service)));
       } catch (e) {
@@ -389,4 +425,4 @@ async function start() {
   });
 }
 
-module.exports = { start, totp, refuse };
+module.exports = { start, totp, refuse, actions };
