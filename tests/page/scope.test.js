@@ -169,8 +169,11 @@ const OTHER_USERS = new Set([
   "originalIrta", "dragged", "applyLook", "remote57",
   // the chat client's screens still to come call these: the model choice and the send pipeline
   // (the catalogue differences, the local tools and answers), the files screen (attachments)
-  "chatModels", "chatRoute", "chatDefaultModel", "tools65", "run", "local65", "toolSelector65", "toolSend65",
-  "rolePacks65", "attachments18",
+  "chatRoute", "local65", "toolSelector65", "toolSend65", "attachments18",
+  // the day check and the tasks of the companion screen read the local clock
+  "localClock",
+  // the quick panel's tools and the composer's "Ещё" open routines and the free editor
+  "openRoutine", "routineDraft", "postRoutine", "cleanCopy",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.
