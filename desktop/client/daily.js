@@ -648,9 +648,9 @@
     }
     listBox = el("div", "grid35");
     page.append(head, bar, filters, listBox);
-    drawList();
     if (tab === "all") page.append(drawPacks());
     root.replaceChildren(page);
+    drawList();
     entrance([head, bar, filters]);
   }
 
