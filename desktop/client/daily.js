@@ -586,22 +586,34 @@
     return c;
   }
 
+  // The cards are built when the list changes; a search or a filter only shows and hides them.
   let listBox = null;
+  let cards = [];
+  let emptyNote = null;
   function drawList() {
     if (!listBox || !listBox.isConnected) return;
     const pins = pinsOf();
     const times = schedules(db);
     const all = routines(db.created);
     const shown = tab === "mine" ? all.filter((r) => pins.has(r.id) || r.own || (times.has(r.id) && schedulable(r))) : all;
+    cards = shown.map((r) => [r, card(r, pins, times)]);
+    emptyNote = el("p", "empty15");
     const frag = document.createDocumentFragment();
-    let n = 0;
-    for (const r of shown) {
-      if (!matches(r, query, tab === "mine" ? "Все" : filter)) continue;
-      frag.append(card(r, pins, times));
-      n++;
-    }
-    if (!n) frag.append(el("p", "empty15", tab === "mine" ? "Здесь будут закреплённые, свои и ежедневные навыки" : "Ничего не найдено"));
+    for (const [, c] of cards) frag.append(c);
+    frag.append(emptyNote);
     listBox.replaceChildren(frag);
+    filterList();
+  }
+  function filterList() {
+    let n = 0;
+    for (const [r, c] of cards) {
+      const show = matches(r, query, tab === "mine" ? "Все" : filter);
+      if (c.hidden === show) c.hidden = !show;
+      if (show) n++;
+    }
+    if (!emptyNote) return;
+    emptyNote.textContent = tab === "mine" && !query ? "Здесь будут закреплённые, свои и ежедневные навыки" : "Ничего не найдено";
+    emptyNote.hidden = n > 0;
   }
 
   function drawStore(root, params = {}) {
@@ -630,7 +642,7 @@
     search.placeholder = "Найти навык";
     search.setAttribute("aria-label", "Найти навык");
     search.value = query;
-    search.addEventListener("input", () => { query = search.value; drawList(); });
+    search.addEventListener("input", () => { query = search.value; filterList(); });
     const bar = el("div", "storeBar35");
     bar.append(tabs, search);
     const filters = el("div", "filters35");
@@ -641,7 +653,7 @@
         b.addEventListener("click", () => {
           filter = f;
           for (const o of filters.children) o.setAttribute("aria-pressed", String(o === b));
-          drawList();
+          filterList();
         });
         filters.append(b);
       }
