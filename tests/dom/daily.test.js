@@ -108,7 +108,7 @@ test("the store: search, filters, pins, a routine posted, an own skill made, ref
   const c = await openClient(suite, { timezoneId: MSK, hash: "#store" });
   await c.ready();
   const { page } = c;
-  const names = () => page.locator(".routine35 strong").allTextContents();
+  const names = () => page.locator(".routine35:not([hidden]) strong").allTextContents();
   await page.waitForSelector(".routine35");
   assert.equal((await names()).length, 10);
   await page.fill(".search35", "опечатки");
