@@ -53,30 +53,32 @@
   const LIMITS = { title: 45, text: 1800, line: 80, field: 1500, tool: 800, prompt: 12000, skills: 500,
     habits: 100, days: 4000, metrics: 100, values: 1000, source: 6500, topic: 200, audience: 100, voice: 700 };
   const ICONS = ["✨", "📝", "💡", "🎯", "💼", "📚", "🎨"];
+  // The record keeps the emoji; the page draws its outline icon, the same on every desktop.
+  const DRAWN = { "✨": "spark", "📝": "doc", "💡": "help", "🎯": "star", "💼": "work", "📚": "folder", "🎨": "brush" };
   const SLOT = "{текст}";
   const DAILY_TITLE = "Мой день · ";
 
   const BUILT = [
-    { id: "editor", emoji: "✍️", name: "Редактор текста", category: "Работа", field: "Текст",
+    { id: "editor", icon: "doc", emoji: "✍️", name: "Редактор текста", category: "Работа", field: "Текст",
       description: "Орфография, живой язык и структура текста — бесплатно или с ИИ",
       aliases: "проверка орфографии гуманизация переписать стиль логика ошибки письмо опечатки" },
-    { id: "plan", emoji: "🗓️", name: "Автор блога", category: "Работа", field: "Тема",
+    { id: "plan", icon: "chat", emoji: "🗓️", name: "Автор блога", category: "Работа", field: "Тема",
       description: "Идеи и план публикаций на неделю для канала", aliases: "контент-план идеи для блога посты соцсети Telegram VK" },
-    { id: "morning", emoji: "☀️", name: "Утренний дайджест", category: "Мой день", field: "",
+    { id: "morning", icon: "star", emoji: "☀️", name: "Утренний дайджест", category: "Мой день", field: "",
       description: "Задачи на сегодня, привычки и последние показатели", aliases: "планировщик напоминания задачи" },
-    { id: "habit", emoji: "✅", name: "Трекер привычек", category: "Мой день", field: "Название привычки",
+    { id: "habit", icon: "tasks", emoji: "✅", name: "Трекер привычек", category: "Мой день", field: "Название привычки",
       description: "Отмечай привычки и смотри, сколько дней подряд", aliases: "" },
-    { id: "metrics", emoji: "📈", name: "Аналитика", category: "Работа", field: "Например, Подписчики 1250",
+    { id: "metrics", icon: "spark", emoji: "📈", name: "Аналитика", category: "Работа", field: "Например, Подписчики 1250",
       description: "Показатели по дням, их история и сравнение трендов", aliases: "мониторинг метрик тренды сравнение" },
-    { id: "homework", emoji: "🧮", name: "Помощник с домашкой", category: "Учёба", field: "Вставь условие задания",
+    { id: "homework", icon: "help", emoji: "🧮", name: "Помощник с домашкой", category: "Учёба", field: "Вставь условие задания",
       description: "Решает линейные уравнения по шагам и составляет план задания", aliases: "" },
-    { id: "english", emoji: "🇬🇧", name: "Английский", category: "Учёба", field: "",
+    { id: "english", icon: "user", emoji: "🇬🇧", name: "Английский", category: "Учёба", field: "",
       description: "Короткий диалог дня с переводом и заданием", aliases: "" },
-    { id: "finance", emoji: "💰", name: "Финансы", category: "Работа", field: "Числа",
+    { id: "finance", icon: "work", emoji: "💰", name: "Финансы", category: "Работа", field: "Числа",
       description: "Бюджет, маржа товара, скидки и точка безубыточности", aliases: "" },
-    { id: "design", emoji: "🎨", name: "Дизайн", category: "Работа", field: "Цвет",
+    { id: "design", icon: "brush", emoji: "🎨", name: "Дизайн", category: "Работа", field: "Цвет",
       description: "Палитры, градиенты, шрифты и контраст", aliases: "" },
-    { id: "calc", emoji: "🧾", name: "Расчёты", category: "Мой день", field: "Данные",
+    { id: "calc", icon: "plus", emoji: "🧾", name: "Расчёты", category: "Мой день", field: "Данные",
       description: "Калькулятор, ряд чисел, счёт на компанию и другие расчёты", aliases: "" },
   ];
   const DESKS = {
@@ -102,7 +104,8 @@
       const title = s.title.trim().slice(0, LIMITS.title);
       if (!title) continue;
       const body = s.text.slice(0, LIMITS.text);
-      out.push({ id: s.id, own: true, emoji: ICONS.includes(s.icon) ? s.icon : "✨", name: title, category: "Свои",
+      const emoji = ICONS.includes(s.icon) ? s.icon : "✨";
+      out.push({ id: s.id, own: true, emoji, icon: DRAWN[emoji], name: title, category: "Свои",
         field: body.includes(SLOT) ? "Текст" : "", description: body.replace(/\s+/gu, " ").trim().slice(0, 140), text: body, ai: s.ai !== false });
     }
     return out;
@@ -566,7 +569,9 @@
     const c = el("article", "routine35");
     c.dataset.id = r.id;
     const open = button("routineOpen35");
-    open.append(el("span", "emoji35", r.emoji), el("strong", "", r.name), el("span", "about35", r.description));
+    const mark = el("span", "emoji35");
+    mark.append(I(r.icon, 20));
+    open.append(mark, el("strong", "", r.name), el("span", "about35", r.description));
     const time = times.get(r.id);
     const meta = (r.ai ? "1 ответ ИИ" : "Бесплатно") + " · " + (time && schedulable(r) ? "Ежедневно в " + time : r.category);
     open.append(el("small", "meta35", meta));
@@ -716,6 +721,14 @@
     return bar;
   }
 
+  function heading(r) {
+    const h = el("h1", "heading35");
+    const mark = el("span", "emoji35");
+    mark.append(I(r.icon, 22));
+    h.append(mark, el("span", "", r.name));
+    return h;
+  }
+
   function drawRoutine(root, id) {
     const r = byId(id);
     if (!r) {
@@ -725,8 +738,7 @@
     if (r.id === "editor" || r.id === "plan") return drawDesk(root, r);
     const page = el("div", "page15 routinePage35");
     page.append(backBar(r));
-    const title = el("h1", "", `${r.emoji} ${r.name}`);
-    page.append(title, el("p", "note15", r.description));
+    page.append(heading(r), el("p", "note15", r.description));
     if (r.id === "metrics") page.append(drawMetrics(r));
     else if (DESKS[r.id]) page.append(drawToolDesk(r));
     else page.append(drawForm(r));
@@ -924,7 +936,7 @@
       input.setAttribute("aria-label", t.description);
     };
     for (const t of list) {
-      const b = button("chip35", `${t.emoji} ${t.name}`);
+      const b = button("chip35", t.name);
       b.dataset.index = String(t.index);
       b.addEventListener("click", () => choose(t));
       picks.append(b);
@@ -1005,7 +1017,9 @@
     const icons = el("div", "filters35");
     icons.setAttribute("aria-label", "Значок");
     for (const e of ICONS) {
-      const b = button("chip35 icon35", e);
+      const b = button("chip35 icon35");
+      b.append(I(DRAWN[e], 18));
+      b.setAttribute("aria-label", e);
       b.setAttribute("aria-pressed", String(e === icon));
       b.addEventListener("click", () => {
         icon = e;
@@ -1087,7 +1101,7 @@
     let shift = 0;
     let last = null;
     const page = el("div", "page15 writing35");
-    page.append(backBar(r), el("h1", "", `${r.emoji} ${r.name}`));
+    page.append(backBar(r), heading(r));
     const form = el("section", "card15 form35");
     const seg = el("div", "segmented15");
     seg.setAttribute("role", "radiogroup");
