@@ -623,6 +623,8 @@
 
   function drawStore(root, params = {}) {
     if (params.open) return drawRoutine(root, params.open);
+    // the quick panel's "open in the chat" names a skill
+    if (params.skill && byId(params.skill)) return drawRoutine(root, params.skill);
     if (params.edit) return drawEditor(root, params.edit);
     // a skill the quick panel relayed meanwhile comes in before the list is drawn
     window.takeSkills?.();
@@ -702,9 +704,13 @@
     return box;
   }
 
-  function openRoutine(id) {
+  // A text for the writing desk (the composer's tool run hands its draft over) waits in the session.
+  function openRoutine(id, text = "") {
     const r = byId(String(id));
     if (!r) return toast("Навык не найден");
+    if ((r.id === "editor" || r.id === "plan") && typeof text === "string" && text) {
+      try { sessionStorage.setItem(keys.desk(r.id), text.slice(0, LIMITS.source)); } catch {}
+    }
     navigate("store", { open: r.id });
   }
 

@@ -210,6 +210,15 @@ test("the writing desk: free result, a 503, an error text, one request for a dou
   assert.equal(await page.locator(".row15 .question15").last().textContent(), "Редактор текста · Корректура · ИИ");
   await c.context.close();
 
+  // a request that asks for livelier text starts in "Живой язык"
+  const handed = await openClient(suite, { timezoneId: MSK });
+  await handed.ready();
+  await handed.page.evaluate(() => openRoutine("editor", "сделай живее: в настоящий момент всё"));
+  await handed.page.waitForSelector(".writing35");
+  assert.equal(await handed.page.textContent(".writing35 [aria-checked=true]"), "Живой язык");
+  assert.equal(await handed.page.inputValue("[aria-label='Исходный текст']"), "сделай живее: в настоящий момент всё");
+  await handed.context.close();
+
   const local = await openClient(suite, { hash: "#store?open=editor" });
   await local.ready();
   await local.page.waitForSelector(".writing35");
