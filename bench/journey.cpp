@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/shell.hpp"
-#include "platform/grab.hpp"
-#include "platform/input.hpp"
-#include "platform/overlay.hpp"
+#include "platform/contracts/shell.hpp"
+#include "platform/contracts/grab.hpp"
+#include "platform/contracts/input.hpp"
+#include "platform/contracts/overlay.hpp"
 #include "screen/screen.hpp"
 
 using steady = std::chrono::steady_clock;

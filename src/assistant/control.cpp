@@ -2,8 +2,8 @@
 #include "assistant/control.hpp"
 
 #include "assistant/links.hpp"
-#include "lib/runner.hpp"
-#include "platform/shell.hpp"
+#include "lib/helpers/runner.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace assistant {
 
@@ -12,7 +12,6 @@ namespace {
 using commands::Answer;
 using commands::fail;
 
-constexpr std::string_view unclear = "Уточни команду";
 constexpr std::string_view no_such = "Нет такой команды";
 constexpr std::string_view not_pressed =
     "Не удалось однозначно определить кнопку. Укажи окно и точное название. "
@@ -81,9 +80,9 @@ Answer control_ui(const commands::Caller& caller, const commands::json& args) {
     std::string op = commands::text(args, "op");
     std::string value = commands::text(args, "value");
     std::string target = commands::text(args, "target");
-    if (caller.label != "quick" || value.empty() || value.size() > value_limit || target.size() > target_limit ||
+    if (value.empty() || value.size() > value_limit || target.size() > target_limit ||
         value.find('\0') != std::string::npos || target.find('\0') != std::string::npos)
-        return fail(std::string(unclear));
+        return fail(std::string(unclear_text));
     for (const auto& o : operations) {
         if (o.op != op) continue;
         if (o.value_ok && !o.value_ok(value)) return fail(std::string(no_such));

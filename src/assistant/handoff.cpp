@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "lib/config.hpp"
-#include "lib/runner.hpp"
-#include "platform/apps.hpp"
-#include "platform/bus.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/runner.hpp"
+#include "platform/contracts/apps.hpp"
+#include "platform/contracts/bus.hpp"
 
 namespace handoff {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/apps.hpp"
+#include "platform/contracts/apps.hpp"
 
 namespace handoff {
 

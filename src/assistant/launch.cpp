@@ -2,12 +2,11 @@
 #include "assistant/launch.hpp"
 
 #include "assistant/handoff.hpp"
-#include "lib/runner.hpp"
+#include "lib/helpers/runner.hpp"
 
 namespace assistant {
 
 commands::Answer launch_known(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return commands::fail("Нет доступа");
     std::string id = commands::text(args, "id");
     if (id != "notes" && id != "files" && id != "calc") return commands::fail("Нет такого приложения");
     // no such application installed is as much a failure to start as a missing launcher

@@ -1,6 +1,6 @@
 // `launch_known`: the text editor, the file manager or the calculator, by a short id.
 #pragma once
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace assistant {
 

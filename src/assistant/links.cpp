@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/utf8.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace links {
 

@@ -3,15 +3,15 @@
 
 #include "assistant/results.hpp"
 #include "catalog/catalog.hpp"
-#include "lib/config.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace assistant {
 
 commands::Answer locate(const commands::Caller& caller, const commands::json& args) {
     std::string query = commands::text(args, "query");
     bool apps = args.at("apps").get<bool>();
-    if (caller.label != "quick" || query.size() > query_limit || utf8::trim(query).empty())
+    if (query.size() > query_limit || utf8::trim(query).empty())
         return commands::fail("Уточни название.");
     if (apps && config::home().empty()) return commands::fail("Нет домашней папки");
 

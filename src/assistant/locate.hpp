@@ -1,6 +1,6 @@
 // `locate`: the file or application search of the quick panel; its answer becomes RESULTS.
 #pragma once
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace assistant {
 

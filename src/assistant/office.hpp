@@ -1,6 +1,6 @@
 // Office documents found by a file search: read, and written back as a new copy beside them.
 #pragma once
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace assistant {
 

@@ -24,7 +24,6 @@ bool openable(const std::string& path) {
 }  // namespace
 
 commands::Answer operate(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return commands::fail("Нет доступа");
     std::string path = commands::text(args, "path");
     std::string op = commands::text(args, "op");
     Found entry;

@@ -1,6 +1,6 @@
 // `operate`: open, show or edit one item of the last search.
 #pragma once
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace assistant {
 

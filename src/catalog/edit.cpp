@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "catalog/catalog.hpp"
-#include "lib/file_io.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace catalog {
 
@@ -51,10 +51,10 @@ enum class Wrote { ok, exists, failed };
 // A new file (never an existing one) with these permission bits and content, flushed to disk.
 // A file this call created and could not finish is removed again.
 Wrote write_new(const std::string& path, mode_t mode, std::string_view content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno == EEXIST ? Wrote::exists : Wrote::failed;
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    file_io::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return errno == EEXIST ? Wrote::exists : Wrote::failed;
+    bool ok = fchmod(fd.get(), mode) == 0 && write_all(fd.get(), content) && fsync(fd.get()) == 0;
+    if (!fd.close()) ok = false;
     if (ok) return Wrote::ok;
     unlink(path.c_str());
     return Wrote::failed;
@@ -71,10 +71,8 @@ bool place_new(const std::string& from, const std::string& to) {
 }
 
 void sync_folder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    file_io::Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) fsync(fd.get());
 }
 
 std::string stamp() {
@@ -107,13 +105,10 @@ Changed change(const std::string& path, Edit op, std::string_view old_text, std:
         new_text.find('\0') != std::string_view::npos)
         return failure(wrong_kind);
 
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return failure(no_access);
-    struct stat st;
-    std::optional<std::string> read = fstat(fd, &st) == 0 ? file_io::read_up_to(fd, file_text_limit + 1) : std::nullopt;
-    close(fd);
-    if (!read || !utf8::valid(*read)) return failure(not_utf8);
-    const std::string& text = *read;
+    auto read = file_io::read_regular(path, file_text_limit, file_io::Links::refused);
+    if (read.status == file_io::Regular::Status::not_opened) return failure(no_access);
+    if (!read.ok() || !utf8::valid(read.bytes)) return failure(not_utf8);
+    const std::string& text = read.bytes;
     if (text.size() > file_text_limit || text.find('\0') != std::string::npos) return failure(too_big);
 
     std::string next;
@@ -140,7 +135,7 @@ Changed change(const std::string& path, Edit op, std::string_view old_text, std:
     std::string when = stamp();
     std::string backup = (folder == "/" ? "" : folder) + "/" + name + "." + when + ".bak";
     std::string temp = (folder == "/" ? "" : folder) + "/.irta-" + when + ".tmp";
-    mode_t mode = st.st_mode & 07777;
+    mode_t mode = read.st.st_mode & 07777;
 
     // The backup is finished under the temporary name first, so its own name only ever
     // holds a complete copy, even if the process dies halfway.
@@ -162,12 +157,8 @@ Changed change(const std::string& path, Edit op, std::string_view old_text, std:
     }
     bool same = false;
     if (ordinary(path)) {
-        int again = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (again >= 0) {
-            auto now = file_io::read_up_to(again, file_text_limit + 1);
-            close(again);
-            same = now && *now == text;
-        }
+        auto again = file_io::read_regular(path, file_text_limit, file_io::Links::refused);
+        same = again.ok() && again.bytes == text;
     }
     if (!same || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());

@@ -10,7 +10,8 @@
 #include <deque>
 
 #include "catalog/catalog.hpp"
-#include "lib/user_dirs.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/user_dirs.hpp"
 
 namespace catalog {
 
@@ -85,17 +86,9 @@ int score_name(std::string_view name, const std::string& q) {
 
 // The Name key of the [Desktop Entry] group, from the first 64 KiB of the file.
 std::string entry_name(int dirfd, const char* file) {
-    int fd = openat(dirfd, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text(65536, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        ssize_t r = read(fd, text.data() + got, text.size() - got);
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    close(fd);
-    text.resize(got);
+    auto read = file_io::read_regular(file, 65535, file_io::Links::refused, dirfd);
+    if (!read.ok()) return {};
+    const std::string& text = read.bytes;
     bool in_group = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -146,14 +139,13 @@ std::vector<std::string> find(const std::vector<std::string>& roots, std::string
         auto [folder, depth] = std::move(queue.front());
         queue.pop_front();
         // a root that is a symbolic link, or anything that cannot be listed, is skipped
-        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        DIR* dir = fdopendir(fd);
-        if (!dir) {
-            close(fd);
-            continue;
-        }
-        while (const dirent* e = readdir(dir)) {
+        file_io::Fd opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!opened) continue;
+        // From here on the stream owns the descriptor.
+        file_io::Dir dir(fdopendir(opened.get()));
+        if (!dir) continue;
+        const int fd = opened.release();
+        while (const dirent* e = readdir(dir.get())) {
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             if (counter == entry_budget) break;
@@ -181,7 +173,6 @@ std::vector<std::string> find(const std::vector<std::string>& roots, std::string
             }
             if (tier >= 0) found.push_back({tier, join(folder, name)});
         }
-        closedir(dir);
     }
 
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "catalog/catalog.hpp"
-#include "lib/config.hpp"
-#include "lib/user_dirs.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/user_dirs.hpp"
 
 namespace catalog {
 

@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "lib/config.hpp"
-#include "lib/navigation.hpp"
-#include "lib/runner.hpp"
-#include "lib/page_scripts.hpp"
-#include "platform/shell.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/frame/navigation.hpp"
+#include "lib/helpers/runner.hpp"
+#include "lib/frame/page_scripts.hpp"
+#include "platform/contracts/shell.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace cloud {
 
@@ -32,54 +32,20 @@ static bool listed(const std::array<std::string_view, N>& list, std::string_view
 bool relay_action(std::string_view action) { return listed(relay_actions, action); }
 bool direct_action(std::string_view action) { return listed(direct_actions, action); }
 
-// The handler's guard, then one async function applied to the request. Hooks are looked up
-// by name in the page's global scope, so both `function` and `let` globals of the page count.
-static constexpr std::string_view handler_guard = R"JS(if(((u)=>u.origin===)JS";
-static constexpr std::string_view handler_body =
-    R"JS(&&u.pathname==="/app.html"||(u.protocol+"//"+u.host==="irta://localhost"||u.protocol+"//"+u.host==="http://irta.localhost")&&u.pathname==="/client/app.html")(location))(async(q)=>{)JS"
-    R"JS(const id=q.id,action=q.action,data=q.data==null?{}:q.data,reply={id};)JS"
-    R"JS(try{)JS"
-    R"JS(if(action==="connect72"){)JS"
-    R"JS(if(typeof connect18!=="function")throw new Error("Открой облачный чат в приложении");)JS"
-    R"JS(reply.value={ok:true};setTimeout(()=>connect18(),400);)JS"
-    R"JS(}else if(action==="expand"||action==="skill"||action==="personal"){)JS"
-    R"JS(const code=data.code,mine=typeof account==="object"&&account?account.code:undefined;)JS"
-    R"JS(if(!code||(mine&&mine!==code))throw new Error("Проверь аккаунт");)JS"
-    R"JS(if(action==="personal"){)JS"
-    R"JS(const r=JSON.parse(localStorage.getItem("irta1:"+code)??"{}")??{};)JS"
-    R"JS(reply.value={created:r.created,chats:Array.isArray(r.chats)?r.chats.slice(0,8):r.chats,syncOn:r.syncOn};)JS"
-    R"JS(}else if(action==="skill"){)JS"
-    R"JS(localStorage.setItem("quickSkill:"+code,JSON.stringify(data.skill));)JS"
-    R"JS(if(typeof takeSkills==="function")takeSkills();)JS"
-    R"JS(}else{)JS"
-    R"JS(if(typeof openMiniThread!=="function")throw new Error("Открой основной чат через меню Ирты и проверь вход");)JS"
-    R"JS(if(Array.isArray(data.rows)&&data.rows.length)localStorage.setItem("irta:handoff:"+code+":"+data.id,JSON.stringify(data.rows));)JS"
-    R"JS(localStorage.setItem("irta:expand:"+code,JSON.stringify({id:data.id,draft:data.draft,time:Date.now()}));)JS"
-    R"JS(openMiniThread();)JS"
-    R"JS(})JS"
-    R"JS(}else{)JS"
-    R"JS(const res=typeof route18==="function")JS"
-    R"JS(?new Response(JSON.stringify(await route18(action,data)),{status:200,headers:{"Content-Type":"application/json"}}))JS"
-    R"JS(:await fetch("/api/"+action,{method:"POST",headers:{"Content-Type":"application/json"},body:JSON.stringify(data)});)JS"
-    R"JS(if(!(res.headers.get("Content-Type")||"").includes("json"))throw new Error("Открой основной чат через меню Ирты и войди в аккаунт");)JS"
-    R"JS(const body=await res.json();)JS"
-    R"JS(if(!res.ok)throw new Error(body&&body.error||"Ошибка сервера");)JS"
-    R"JS(reply.value=action==="state"?{visionReady:body.visionReady,code:body.code,profile:{enabled:body.profile?.enabled},identity:{nickname:body.identity?.nickname}}:body;)JS"
-    R"JS(})JS"
-    R"JS(}catch(e){reply.error=e instanceof Error?e.message:String(e);})JS"
-    R"JS(window.irtaBridge&&irtaBridge.emit("quick","irta-reply",reply);)JS"
-    R"JS(})()JS";
+// src/cloud/request_handler.js: one function of the service origin and the request.
+static constexpr std::string_view handler_function =
+#include "cloud/request_handler.inc"
+    ;
 
 std::string request_handler(std::string_view service_origin, std::string_view request_json) {
     std::string s;
-    s.reserve(handler_guard.size() + handler_body.size() + service_origin.size() + request_json.size() + 16);
-    s.append(handler_guard).append(page_scripts::literal(service_origin)).append(handler_body);
+    s.reserve(handler_function.size() + service_origin.size() + request_json.size() + 8);
+    s.append(handler_function).append("(").append(page_scripts::literal(service_origin)).append(",");
     s.append(request_json).append(")");
     return s;
 }
 
 Answer relay(const commands::Caller& caller, const json& args) {
-    if (caller.label != "quick") return fail("Недоступно");
     const json& request = args.at("request");
     auto action = request.is_object() ? request.find("action") : request.end();
     if (!request.is_object() || action == request.end() || !action->is_string() ||
@@ -134,9 +100,7 @@ static Answer post(const std::string& address, const std::string& cookies, const
 Answer cloud_api(const commands::Caller& caller, const json& args) {
     std::string action = commands::text(args, "action");
     std::string body = commands::text(args, "body");
-    if (caller.label != "main" || !navigation::local_main(caller.address) || !direct_action(action) ||
-        body.size() > body_limit)
-        return fail("Запрос отклонён");
+    if (!direct_action(action) || body.size() > body_limit) return fail("Запрос отклонён");
 
     const std::string address = config::service_origin() + "/api/" + action;
     auto cookies = shell::cookies("main", address);

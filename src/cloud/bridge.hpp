@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace cloud {
 
@@ -14,8 +14,9 @@ inline constexpr std::size_t body_limit = 6'000'000;
 bool relay_action(std::string_view action);
 bool direct_action(std::string_view action);
 
-// The request handler evaluated in the chat window: `request_json` (compact JSON) is applied
-// to a fixed function that answers as "irta-reply" to the quick panel.
+// The request handler evaluated in the chat window: the function of request_handler.js (embedded
+// at build time) applied to the service origin and `request_json` (compact JSON); it answers as
+// "irta-reply" to the quick panel.
 std::string request_handler(std::string_view service_origin, std::string_view request_json);
 
 // A value for a double-quoted setting of a curl configuration file.

@@ -1,13 +1,9 @@
 // Reads and checks the Telegram settings file for the local client page.
 #include "cloud/telegram.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "lib/config.hpp"
-#include "lib/file_io.hpp"
-#include "lib/navigation.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/frame/navigation.hpp"
 
 namespace cloud {
 
@@ -24,25 +20,16 @@ static bool hex32(const std::string& s) {
 commands::Answer telegram_config(const commands::Caller& caller, const commands::json&) {
     using commands::fail;
     using commands::json;
-    if (caller.label != "main" || !navigation::local_main(caller.address)) return fail("Local only");
     std::string home = config::home();
     if (home.empty()) return fail("Home");
 
     // Only a regular file counts; a pipe or device there must not stall the command.
     std::string path = home + "/" + telegram_file;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail("Missing");
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail("Missing");
-    }
-    auto text = file_io::read_up_to(fd, file_limit + 1);
-    ::close(fd);
-    if (!text) return fail("Missing");
-    if (text->size() > file_limit) return fail("Invalid");
+    auto read = file_io::read_regular(path, file_limit, file_io::Links::followed);
+    if (!read.ok()) return fail("Missing");
+    if (read.over(file_limit)) return fail("Invalid");
 
-    json doc = json::parse(*text, nullptr, false);
+    json doc = json::parse(read.bytes, nullptr, false);
     if (doc.is_discarded()) return fail("Invalid");
 
     const json* id = nullptr;

@@ -1,6 +1,6 @@
 // The Telegram application credentials of this installation, from ~/.irta-telegram.json.
 #pragma once
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace cloud {
 

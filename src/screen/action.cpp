@@ -6,9 +6,9 @@
 #include <numbers>
 #include <thread>
 
-#include "platform/shell.hpp"
-#include "platform/input.hpp"
-#include "platform/overlay.hpp"
+#include "platform/contracts/shell.hpp"
+#include "platform/contracts/input.hpp"
+#include "platform/contracts/overlay.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {

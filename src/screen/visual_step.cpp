@@ -3,8 +3,8 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/shell.hpp"
-#include "lib/utf8.hpp"
+#include "platform/contracts/shell.hpp"
+#include "lib/helpers/utf8.hpp"
 #include "screen/screen.hpp"
 
 namespace screen {
@@ -36,7 +36,7 @@ commands::Answer visual_step(const commands::Caller& caller, const commands::jso
     const std::string text = commands::text(args, "text");
     const double x = args.at("x").get<double>();
     const double y = args.at("y").get<double>();
-    if (caller.label != "quick" || !known_op(op) || !fraction(x) || !fraction(y) || !step_text(text))
+    if (!known_op(op) || !fraction(x) || !fraction(y) || !step_text(text))
         return commands::fail(std::string(bad_step_text));
     if (BUSY.exchange(true)) return commands::fail(std::string(busy_text));
 

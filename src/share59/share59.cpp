@@ -5,16 +5,14 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "lib/base64.hpp"
-#include "platform/chooser.hpp"
-#include "lib/file_io.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/base64.hpp"
+#include "platform/contracts/chooser.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/helpers/utf8.hpp"
 
 namespace share59 {
 
@@ -59,8 +57,7 @@ static Answer choose() {
     return commands::ok(utf8::lossy(real->substr(real->rfind('/') + 1)));
 }
 
-Answer share_folder(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return fail("Нет доступа");
+Answer share_folder(const commands::Caller&, const commands::json& args) {
     // Cleared before anything else can fail: a failed or cancelled choice leaves no grant.
     set_root(std::nullopt);
     if (!args.at("enable").get<bool>()) return commands::ok("");
@@ -91,12 +88,12 @@ Search find(const std::string& query, const std::string& folder) {
     if (utf8::length(q) < 2 || q[0] == '.' || q.find_first_of("/:\\") != std::string::npos)
         return {std::nullopt, "Уточни название документа"};
 
-    DIR* dir = ::opendir(folder.c_str());
+    file_io::Dir dir(::opendir(folder.c_str()));
     if (!dir) return {std::nullopt, "Папка недоступна"};
     std::vector<Hit> candidates;
     while (true) {
         errno = 0;
-        dirent* entry = ::readdir(dir);
+        dirent* entry = ::readdir(dir.get());
         if (!entry) break;
         std::string raw = entry->d_name;
         if (raw == "." || raw == "..") continue;
@@ -119,7 +116,7 @@ Search find(const std::string& query, const std::string& folder) {
         }
         candidates.push_back(std::move(hit));
     }
-    ::closedir(dir);
+    dir.reset();
 
     if (candidates.empty()) return {std::nullopt, "Не нашла документ в разрешённой папке. Проверь имя и расширение."};
     if (candidates.size() > 1) {
@@ -135,26 +132,22 @@ Search find(const std::string& query, const std::string& folder) {
 
 Answer serve(const Hit& hit, const std::string& folder) {
     // O_NOFOLLOW: a file swapped for a link since the listing is refused, never opened through it.
-    int fd = ::open(hit.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(errno == ELOOP ? "Доступ изменился" : "Не удалось открыть документ");
-    struct stat st;
+    using Status = file_io::Regular::Status;
+    auto read = file_io::read_regular(hit.path, size_limit, file_io::Links::refused);
+    if (read.status == Status::not_opened)
+        return fail(read.error == ELOOP ? "Доступ изменился" : "Не удалось открыть документ");
+    const struct stat& st = read.st;
     auto real = canonical(hit.path);
     auto granted = root();
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_dev == hit.device &&
+    bool same = read.status != Status::not_regular && st.st_nlink == 1 && st.st_dev == hit.device &&
                 st.st_ino == hit.inode && real && *real == hit.path && granted && *granted == folder;
-    if (!same) {
-        ::close(fd);
-        return fail("Доступ изменился");
-    }
-    auto bytes = file_io::read_up_to(fd, size_limit + 1);
-    ::close(fd);
-    if (!bytes) return fail("Ошибка чтения");
-    if (bytes->empty() || bytes->size() > size_limit) return fail("Нужен непустой файл до 10 МБ");
-    return commands::ok({{"name", hit.name}, {"data", base64::encode(*bytes)}});
+    if (!same) return fail("Доступ изменился");
+    if (!read.ok()) return fail("Ошибка чтения");
+    if (read.bytes.empty() || read.over(size_limit)) return fail("Нужен непустой файл до 10 МБ");
+    return commands::ok({{"name", hit.name}, {"data", base64::encode(read.bytes)}});
 }
 
-Answer shared_document(const commands::Caller& caller, const commands::json& args) {
-    if (caller.label != "quick") return fail("Нет доступа");
+Answer shared_document(const commands::Caller&, const commands::json& args) {
     auto folder = root();
     if (!folder) return fail("Папка не подключена");
     std::string query = commands::text(args, "query");

@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 namespace share59 {
 

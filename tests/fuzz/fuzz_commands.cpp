@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fake_shell.hpp"
-#include "lib/commands.hpp"
-#include "lib/runner.hpp"
+#include "lib/frame/commands.hpp"
+#include "lib/helpers/runner.hpp"
 #include "support.hpp"
 
 using commands::json;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string address = label == "main" ? "irta://localhost/client/app.html" : "irta://localhost/quick.html";
     commands::handle(name, args, {label, address}, [answered](commands::Answer a) { answered->set_value(std::move(a)); });
     commands::Answer a = result.get();  // a second answer would throw in the body's thread
-    if (!a.ok && !a.value.is_string()) __builtin_trap();
+    if (!a.ok && !a.value.is_null()) __builtin_trap();
     a.value.dump(-1, ' ', false, json::error_handler_t::replace);
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "catalog/catalog.hpp"
-#include "lib/utf8.hpp"
+#include "lib/helpers/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

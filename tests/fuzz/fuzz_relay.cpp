@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json args{{"request", request}};
     if (const auto* c = commands::route("relay"); c && commands::check(*c, args)) __builtin_trap();
     commands::Answer a = cloud::relay({"quick", "irta://localhost/quick.html"}, args);
-    if (!a.ok && !a.value.is_string()) __builtin_trap();
+    if (!a.ok && !a.value.is_null()) __builtin_trap();
     auto scripts = fake::scripts_in("main");
     if (a.ok != (scripts.size() == 1)) __builtin_trap();
     // The request reaches the page only as the JSON text it was, closing the handler's call.

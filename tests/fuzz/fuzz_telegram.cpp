@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         static const std::string codes[] = {"Missing", "Invalid", "ID", "Hash"};
         bool known = false;
-        for (const auto& c : codes) known = known || a.value == c;
+        for (const auto& c : codes) known = known || a.error == c;
         if (!known) __builtin_trap();
     }
     return 0;

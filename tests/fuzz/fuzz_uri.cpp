@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/navigation.hpp"
-#include "lib/uri.hpp"
+#include "lib/frame/navigation.hpp"
+#include "lib/helpers/uri.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

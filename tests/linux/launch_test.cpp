@@ -34,7 +34,7 @@ struct Desktop {
 Desktop desktop;
 
 commands::Answer launch(const std::string& id, const std::string& label = "quick") {
-    return assistant::launch_known({label, ""}, {{"id", id}});
+    return scratch::invoke("launch_known", {{"id", id}}, label);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ TEST(LaunchKnown, StartsTheDefaultHandlers) {
     for (auto& r : rows) {
         unlink((tools / "args").c_str());
         auto a = launch(r.id);
-        EXPECT_TRUE(a.ok) << r.id << ": " << a.value;
+        EXPECT_TRUE(a.ok) << r.id << ": " << a.error;
         EXPECT_TRUE(a.value.is_null()) << r.id;
         ASSERT_TRUE(scratch::appears(tools / "args")) << r.id;
         EXPECT_EQ(scratch::recorded(tools / "args"), r.args) << r.id;
@@ -65,12 +65,12 @@ TEST(LaunchKnown, StartsTheDefaultHandlers) {
 TEST(LaunchKnown, Refusals) {
     scratch::Folder tools;
     scratch::Swap launcher(runner::Tool::launch, scratch::recorder(tools, "launch", tools / "args"));
-    EXPECT_EQ(launch("calc", "main").value, "Нет доступа");
-    for (auto id : {"Calc", "calculator", "", "notes "}) EXPECT_EQ(launch(id).value, "Нет такого приложения") << id;
+    EXPECT_EQ(launch("calc", "main").error, "Нет доступа");
+    for (auto id : {"Calc", "calculator", "", "notes "}) EXPECT_EQ(launch(id).error, "Нет такого приложения") << id;
     usleep(50000);
     EXPECT_FALSE(scratch::exists(tools / "args"));
     scratch::Swap missing(runner::Tool::launch, tools / "missing");
-    EXPECT_EQ(launch("notes").value, "Не удалось открыть приложение");
+    EXPECT_EQ(launch("notes").error, "Не удалось открыть приложение");
 }
 
 TEST(LaunchKnown, FoundApplicationsStartThroughTheRealLauncher) {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <string>
 
-#include "lib/music.hpp"
+#include "lib/window/music.hpp"
 #include "scratch.hpp"
 
 TEST(Music, AnswersFalseRatherThanFailing) {
@@ -15,7 +15,7 @@ TEST(Music, AnswersFalseRatherThanFailing) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/irta-test-bus", 1);
     for (const char* label : {"mascot", "quick", "main", "appearance"}) {
         SCOPED_TRACE(label);
-        auto a = music::music74({label, ""}, commands::json::object());
+        auto a = scratch::invoke("music74", commands::json::object(), label);
         EXPECT_TRUE(a.ok);
         EXPECT_EQ(a.value, false);
     }

@@ -4,26 +4,27 @@
 
 #include "assistant/handoff.hpp"
 #include "assistant/launch.hpp"
-#include "lib/app.hpp"
-#include "lib/music.hpp"
-#include "platform/apps.hpp"
-#include "platform/bus.hpp"
-#include "platform/chooser.hpp"
-#include "platform/grab.hpp"
-#include "platform/input.hpp"
-#include "platform/overlay.hpp"
-#include "platform/primary.hpp"
-#include "platform/shell.hpp"
-#include "platform/shortcuts.hpp"
-#include "platform/tip.hpp"
-#include "platform/tray.hpp"
+#include "app/app.hpp"
+#include "lib/window/music.hpp"
+#include "platform/contracts/apps.hpp"
+#include "platform/contracts/bus.hpp"
+#include "platform/contracts/chooser.hpp"
+#include "platform/contracts/grab.hpp"
+#include "platform/contracts/input.hpp"
+#include "platform/contracts/overlay.hpp"
+#include "platform/contracts/primary.hpp"
+#include "platform/contracts/shell.hpp"
+#include "platform/contracts/shortcuts.hpp"
+#include "platform/contracts/tip.hpp"
+#include "platform/contracts/tray.hpp"
 #include "screen/screen.hpp"
 #include "share59/share59.hpp"
 
 namespace {
 
 std::string text_of(const commands::Answer& a) {
-    return (a.ok ? "ok " : "fail ") + (a.value.is_string() ? a.value.get<std::string>() : a.value.dump());
+    if (!a.ok) return "fail " + a.error;
+    return "ok " + (a.value.is_string() ? a.value.get<std::string>() : a.value.dump());
 }
 
 }  // namespace

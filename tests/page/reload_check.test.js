@@ -7,7 +7,7 @@ const path = require("node:path");
 const vm = require("node:vm");
 
 // The script text exactly as the host sends it: the C++ literal's adjacent pieces joined.
-const header = fs.readFileSync(path.join(__dirname, "../../src/lib/app.hpp"), "utf8");
+const header = fs.readFileSync(path.join(__dirname, "../../src/app/app.hpp"), "utf8");
 const literal = header.match(/reload_check =\s*((?:"(?:[^"\\]|\\.)*"\s*)+);/);
 const script = [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => JSON.parse(`"${m[1]}"`)).join("");
 

@@ -1,16 +1,15 @@
 // The quick panel page in Chromium against the service double. The fake invoke bridge hands every
-// `relay` to node, which plays the chat window's part (the request handler): it posts the action
-// to the double with the signed-in account's cookie, projects `state`, and sends the reply back as
+// `relay` to node, which plays the chat window's part: it runs the host's request handler, whose
+// requests go to the double with the signed-in account's cookie, and sends its reply back as
 // "irta-reply". Replies can be held and delivered later, in any order, or never.
 const https = require("node:https");
 const fs = require("node:fs");
 const { open } = require("./browser");
+const { runHandler, storage } = require("./request_handler");
 
-const SIGNED_OUT = "Открой основной чат через меню Ирты и войди в аккаунт";
-
-function post(cloud, action, data, cookie) {
+function post(cloud, action, text, cookie) {
   return new Promise((resolve, reject) => {
-    const body = Buffer.from(JSON.stringify(data ?? {}));
+    const body = Buffer.from(text);
     const req = https.request(`${cloud.origin}/api/${action}`, {
       method: "POST", ca: fs.readFileSync(cloud.certFile),
       headers: { "Content-Type": "application/json", "Content-Length": body.length, Cookie: cookie },
@@ -34,43 +33,22 @@ function signIn(cloud, name) {
   });
 }
 
-// `personal` and `skill` work on the chat window's storage, which the quick panel shares.
-function stored({ action, data }) {
-  const code = data && data.code;
-  if (!code) throw new Error("Проверь аккаунт");
-  if (action === "skill") {
-    localStorage.setItem("quickSkill:" + code, JSON.stringify(data.skill));
-    return undefined;
-  }
-  let db = {};
-  try { db = JSON.parse(localStorage.getItem("irta1:" + code) || "{}") || {}; } catch {}
-  const value = {};
-  if ("created" in db) value.created = db.created;
-  if ("chats" in db) value.chats = Array.isArray(db.chats) ? db.chats.slice(0, 8) : db.chats;
-  if ("syncOn" in db) value.syncOn = db.syncOn;
-  return value;
-}
-
-async function handle(cloud, cookie, { action, data, id }, handedOver, page) {
-  const reply = { id };
-  try {
-    if (action === "expand") {
-      handedOver.push(data);
-    } else if (action === "personal" || action === "skill") {
-      reply.value = await page.evaluate(stored, { action, data });
-    } else if (action === "connect72") {
-      reply.value = { ok: true };
-    } else {
-      const res = await post(cloud, action, data, cookie);
-      if (!res.type.includes("json")) throw new Error(SIGNED_OUT);
-      const body = JSON.parse(res.text);
-      if (res.status < 200 || res.status > 299) throw new Error(body?.error || "Ошибка сервера");
-      reply.value = action === "state"
-        ? { visionReady: body.visionReady, code: body.code, profile: { enabled: body.profile?.enabled }, identity: { nickname: body.identity?.nickname } }
-        : body;
-    }
-  } catch (e) {
-    reply.error = e.message;
+// The chat window's part, played by the host's own request handler on the service chat page: its
+// storage is the quick panel's (one origin), its `fetch` goes to the double with the cookie.
+async function handle(cloud, cookie, request, handedOver, page) {
+  const local = storage(await page.evaluate(() => ({ ...localStorage })));
+  const reply = await runHandler({
+    location: new URL(`${cloud.origin}/app.html`),
+    localStorage: local,
+    async fetch(address, { body }) {
+      const res = await post(cloud, address.replace(/^\/api\//, ""), body, cookie);
+      return new Response(res.text, { status: res.status, headers: { "Content-Type": res.type } });
+    },
+    connect18() {},
+    openMiniThread() { handedOver.push(request.data); },
+  }, cloud.origin, request);
+  if (local.writes.length) {
+    await page.evaluate((writes) => { for (const [k, v] of writes) localStorage.setItem(k, v); }, local.writes);
   }
   return reply;
 }

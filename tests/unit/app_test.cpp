@@ -3,10 +3,10 @@
 
 #include <thread>
 
-#include "assistant/incoming.hpp"
+#include "lib/window/incoming.hpp"
 #include "fixture.hpp"
-#include "lib/app.hpp"
-#include "lib/tray_menu.hpp"
+#include "app/app.hpp"
+#include "lib/window/tray_menu.hpp"
 
 TEST(App, SetupCreatesMainAndQuickHidden) {
     fake::fresh();

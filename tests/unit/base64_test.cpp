@@ -1,7 +1,7 @@
 // The Base64 codec: the standard vectors, and texts that must not decode.
 #include <gtest/gtest.h>
 
-#include "lib/base64.hpp"
+#include "lib/helpers/base64.hpp"
 
 TEST(Base64, StandardVectorsBothWays) {
     const std::pair<std::string, std::string> cases[] = {

@@ -1,7 +1,7 @@
 // Bridge messages as pages post them: what is refused, with which text, and what goes through.
 #include <gtest/gtest.h>
 
-#include "lib/bridge.hpp"
+#include "lib/frame/bridge.hpp"
 
 using bridge::json;
 

@@ -1,8 +1,8 @@
 // The chat window: showing it, its boot check and the appearance-mode title signal.
 #include "fixture.hpp"
 #include "timers.hpp"
-#include "lib/chat.hpp"
-#include "lib/config.hpp"
+#include "lib/window/chat.hpp"
+#include "lib/helpers/config.hpp"
 
 TEST(Chat, ShowsFocusesAndChecksTheBootOnceEightSecondsLater) {
     using std::chrono::milliseconds;

@@ -4,8 +4,8 @@
 
 #include "cloud/bridge.hpp"
 #include "fake_shell.hpp"
-#include "lib/config.hpp"
-#include "lib/page_scripts.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/frame/page_scripts.hpp"
 #include "scratch.hpp"
 
 using commands::json;
@@ -70,19 +70,25 @@ TEST(Relay, TheRequestEntersTheHandlerOnlyAsCompactJsonAtItsEnd) {
         json request = {{"action", "chat"}, {"id", "u-1"},
                         {"data", {{"text", "\"));alert(1);//\n</script>\u2028"}}}};
         auto a = invoke("relay", relay_args(request), "quick");
-        ASSERT_TRUE(a.ok) << a.value;
+        ASSERT_TRUE(a.ok) << a.error;
         EXPECT_TRUE(a.value.is_null());
         auto scripts = fake::scripts_in("main");
         ASSERT_EQ(scripts.size(), 1u);
         const std::string& s = scripts[0];
-        EXPECT_EQ(s.rfind("if(", 0), 0u);
-        std::string tail = "(" + request.dump() + ")";
+        std::string tail = "(" + page_scripts::literal(config::service_origin()) + "," + request.dump() + ")";
         ASSERT_GE(s.size(), tail.size());
         EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
-        EXPECT_NE(s.find("u.origin===" + page_scripts::literal(config::service_origin())), std::string::npos);
         // The request appears once: nowhere else in the text.
         EXPECT_EQ(s.find("alert(1)"), s.size() - tail.size() + tail.find("alert(1)"));
     }
+}
+
+// The page and DOM tests run src/cloud/request_handler.js itself: the host must hand that same text.
+TEST(Relay, TheHandlerIsTheFileThePageTestsRun) {
+    const std::string file = scratch::slurp(std::string(IRTA_SOURCE_DIR) + "/src/cloud/request_handler.js");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(cloud::request_handler("https://o.example", "{\"id\":\"1\"}"),
+              file + "(\"https://o.example\",{\"id\":\"1\"})");
 }
 
 TEST(CloudApi, ConfigValuesEscapeInTheOrderCurlUndoesThem) {
@@ -134,7 +140,7 @@ TEST(CloudApi, CookiesAndBodyTravelOnlyOnStandardInput) {
     signed_in({{"irta_session", "s3cr\"et"}, {"irta_seen", "1"}});
     const std::string body = "{\"text\":\"кавычка \\\" и \\\\ слеш\"}\r\nдальше";
     auto a = invoke("cloud_api", call("chat", body), "main", local_page);
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.value, "{\"ok\":true}");
     const std::string address = config::service_origin() + "/api/chat";
     EXPECT_EQ(scratch::recorded(curl.args),

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "fake_chooser.hpp"
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 
 using commands::json;
 using commands::Type;
@@ -83,7 +83,7 @@ TEST(Commands, UnknownAndCaseChangedNamesAreRejectedWithoutRunning) {
         commands::Answer got{true, nullptr};
         commands::handle(name, json::object(), {"mascot", ""}, [&](commands::Answer a) { got = a; });
         EXPECT_FALSE(got.ok) << name;
-        EXPECT_EQ(got.value, commands::unknown_text) << name;
+        EXPECT_EQ(got.error, commands::unknown_text) << name;
     }
     EXPECT_EQ(commands::started(), started);
 }
@@ -125,4 +125,69 @@ TEST(Commands, OpenChoosersDelayNoOtherCommand) {
     release.set_value();
     EXPECT_TRUE(until([&] { return answered == open; }));
     fake_chooser::answer({chooser::Outcome::cancelled, {}});
+}
+
+// Every caller outside a command's column gets that command's own refusal before its body runs:
+// the answer each body gave such a caller before the column held it.
+TEST(Commands, ACallerOutsideTheColumnGetsTheCommandsRefusalAndRunsNothing) {
+    const std::string local = "irta://localhost/client/app.html", panel = "irta://localhost/quick.html";
+    struct Case {
+        const char* command;
+        const char* window;  // the one that may call
+        std::string page;    // the page it must show ("" any)
+        json refusal;        // null, false or the error text
+        bool ok;
+    };
+    const Case cases[] = {
+        {"pet_action", "mascot", "", nullptr, true},
+        {"drop_preview", "mascot", "", "size", false},
+        {"widget_action", "quick", "", nullptr, true},
+        {"relay", "quick", "", "Недоступно", false},
+        {"panel_action", "appearance", "", nullptr, true},
+        {"incoming", "quick", "", "Нет доступа", false},
+        {"export_copy", "quick", "", "Размер превышен", false},
+        {"operate", "quick", "", "Нет доступа", false},
+        {"locate", "quick", "", "Уточни название.", false},
+        {"launch_known", "quick", "", "Нет доступа", false},
+        {"control_ui", "quick", "", "Уточни команду", false},
+        {"office_file", "quick", "", "Нет доступа", false},
+        {"make_desktop_folder", "quick", panel, "Открой мини-чат", false},
+        {"visual_step", "quick", "", "Недопустимый шаг", false},
+        {"music74", "mascot", "", false, true},
+        {"shared_document", "quick", "", "Нет доступа", false},
+        {"share_folder", "quick", "", "Нет доступа", false},
+        {"save_parcel", "main", local, "Недопустимый файл", false},
+        {"local_goal", "main", local, "Недоступно", false},
+        {"telegram_config", "main", local, "Local only", false},
+        {"cloud_api", "main", local, "Запрос отклонён", false},
+    };
+    std::set<std::string_view> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const commands::Command* command = row(c.command);
+        ASSERT_TRUE(command);
+        seen.insert(command->name);
+        json args = json::object();
+        for (const auto& p : command->params)
+            args[std::string(p.name)] = p.type == Type::boolean ? json(false)
+                                        : p.type == Type::number ? json(0.5)
+                                        : p.type == Type::text   ? json("a")
+                                        : p.type == Type::any    ? json::object()
+                                                                 : json(nullptr);
+        std::vector<std::pair<std::string, std::string>> outside;
+        for (const char* window : {"mascot", "quick", "main", "appearance", "nowhere"})
+            if (window != std::string(c.window)) outside.emplace_back(window, c.page.empty() ? local : c.page);
+        if (!c.page.empty()) outside.emplace_back(c.window, "irta://localhost/index.html");
+        for (const auto& [window, page] : outside) {
+            SCOPED_TRACE(window + " on " + page);
+            const auto before = commands::started();
+            std::promise<commands::Answer> answered;
+            commands::handle(c.command, args, {window, page}, [&](commands::Answer a) { answered.set_value(std::move(a)); });
+            auto a = answered.get_future().get();
+            EXPECT_EQ(a.ok, c.ok);
+            EXPECT_EQ(a.ok ? a.value : json(a.error), c.refusal);
+            EXPECT_EQ(commands::started(), before) << "a body ran";
+        }
+    }
+    EXPECT_EQ(seen.size(), commands::table().size());
 }

@@ -13,7 +13,7 @@ const std::string not_pressed =
 
 commands::Answer control(const std::string& op, const std::string& value, const std::string& target = "",
                          const std::string& label = "quick") {
-    return assistant::control_ui({label, ""}, {{"op", op}, {"value", value}, {"target", target}});
+    return scratch::invoke("control_ui", {{"op", op}, {"value", value}, {"target", target}}, label);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ TEST(ControlUi, LinksHandedToTheBrowser) {
         unlink((tools / "args").c_str());
         auto a = control(r.op, r.value, "ignored");
         if (!r.error.empty()) {
-            EXPECT_EQ(a.value, r.error) << r.value;
+            EXPECT_EQ(a.error, r.error) << r.value;
             continue;
         }
         EXPECT_EQ(a.value, "Ссылка передана браузеру.") << r.value;
@@ -63,7 +63,7 @@ TEST(ControlUi, LinksHandedToTheBrowser) {
         EXPECT_EQ(scratch::recorded(tools / "args"), std::vector<std::string>{r.link}) << r.value;
     }
     scratch::Swap gone(runner::Tool::open, tools / "missing");
-    EXPECT_EQ(control("site", "example.com").value, "Не удалось запустить браузер");
+    EXPECT_EQ(control("site", "example.com").error, "Не удалось запустить браузер");
 }
 
 TEST(ControlUi, ChecksComeFirstAndInOrder) {
@@ -92,7 +92,7 @@ TEST(ControlUi, ChecksComeFirstAndInOrder) {
     };
     for (auto& r : rows) {
         unlink((tools / "open.args").c_str());
-        EXPECT_EQ(control(r.op, r.value, r.target, r.label).value, r.answer) << r.name;
+        EXPECT_EQ(scratch::said(control(r.op, r.value, r.target, r.label)), r.answer) << r.name;
         if (r.answer == "Ссылка передана браузеру.") EXPECT_TRUE(scratch::appears(tools / "open.args")) << r.name;
     }
     EXPECT_FALSE(scratch::exists(tools / "ui.args"));
@@ -113,12 +113,12 @@ TEST(ControlUi, HelperRunsWhileThePanelStepsAside) {
         fake::reset();
         unlink((tools / "ui.args").c_str());
         scratch::Swap helper(runner::Tool::ui, scratch::recorder(tools, "ui", tools / "ui.args", r.exit));
-        EXPECT_EQ(control(r.op, r.value, r.target).value, r.answer) << r.op;
+        EXPECT_EQ(scratch::said(control(r.op, r.value, r.target)), r.answer) << r.op;
         EXPECT_EQ(scratch::recorded(tools / "ui.args"), (std::vector<std::string>{r.value, r.target, r.op}));
         EXPECT_EQ(fake::state().log, (std::vector<std::string>{"hide quick", "show quick"}));
     }
     fake::reset();
     scratch::Swap missing(runner::Tool::ui, tools / "missing");
-    EXPECT_EQ(control("click", "OK").value, not_pressed);
+    EXPECT_EQ(control("click", "OK").error, not_pressed);
     EXPECT_EQ(fake::state().log, (std::vector<std::string>{"hide quick", "show quick"}));
 }

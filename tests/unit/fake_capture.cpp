@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "fake_screen.hpp"
-#include "platform/grab.hpp"
+#include "platform/contracts/grab.hpp"
 
 namespace fake {
 

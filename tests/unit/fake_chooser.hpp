@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/chooser.hpp"
+#include "platform/contracts/chooser.hpp"
 
 namespace fake_chooser {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/shortcuts.hpp"
-#include "platform/tip.hpp"
-#include "platform/tray.hpp"
+#include "platform/contracts/shortcuts.hpp"
+#include "platform/contracts/tip.hpp"
+#include "platform/contracts/tray.hpp"
 
 namespace fake {
 

@@ -1,6 +1,6 @@
 // The fake pointer overlay: every call is recorded.
 #include "fake_screen.hpp"
-#include "platform/overlay.hpp"
+#include "platform/contracts/overlay.hpp"
 
 namespace screen {
 

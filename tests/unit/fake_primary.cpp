@@ -1,6 +1,6 @@
 // The fake PRIMARY selection: whatever the test put in the fake desktop state.
 #include "fake_desktop.hpp"
-#include "platform/primary.hpp"
+#include "platform/contracts/primary.hpp"
 
 namespace primary {
 

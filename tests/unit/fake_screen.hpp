@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.hpp"
+#include "platform/contracts/input.hpp"
 
 namespace fake {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "lib/later.hpp"
-#include "lib/windows.hpp"
+#include "lib/helpers/later.hpp"
+#include "lib/frame/windows.hpp"
 
 namespace fake {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace fake {
 

@@ -1,6 +1,6 @@
 // The fake hint popup: its text, place and visibility live in the fake desktop.
 #include "fake_desktop.hpp"
-#include "platform/tip.hpp"
+#include "platform/contracts/tip.hpp"
 
 namespace tip {
 

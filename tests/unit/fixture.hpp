@@ -7,7 +7,8 @@
 
 #include "fake_desktop.hpp"
 #include "fake_shell.hpp"
-#include "lib/app.hpp"
+#include "app/app.hpp"
+#include "lib/frame/windows.hpp"
 
 namespace fake {
 
@@ -30,7 +31,7 @@ inline Window& win(const std::string& label) {
 inline void fresh(const shell::Screen& screen = retina) {
     reset();
     reset_desktop();
-    app::PIN = true;
+    windows::PIN = true;
     std::lock_guard g(state().lock);
     state().primary = screen;
 }

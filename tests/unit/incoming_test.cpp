@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "assistant/incoming.hpp"
+#include "lib/window/incoming.hpp"
 #include "fixture.hpp"
-#include "lib/app.hpp"
+#include "app/app.hpp"
 #include "scratch.hpp"
 
 using scratch::error_of;

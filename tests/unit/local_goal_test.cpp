@@ -1,7 +1,8 @@
 // local_goal: who may hand a goal to the quick panel, its size limit and its delivery.
 #include "fixture.hpp"
-#include "lib/config.hpp"
-#include "lib/local_goal.hpp"
+#include "scratch.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/window/local_goal.hpp"
 
 using commands::Caller;
 using commands::json;
@@ -36,9 +37,9 @@ TEST(LocalGoal, AcceptedOnlyFromTheLocalChatWithinTheLimit) {
         fake::windows({"mascot", "main"}, {"mascot", "main"});
         if (c.quick_exists) shell::create("quick");
         if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
-        auto a = app::local_goal(c.caller, json{{"goal", c.goal}});
+        auto a = scratch::invoke("local_goal", json{{"goal", c.goal}}, c.caller.label, c.caller.address);
         EXPECT_EQ(a.ok, c.answer.is_null());
-        EXPECT_EQ(a.value, c.answer);
+        EXPECT_EQ(scratch::said(a), c.answer);
         EXPECT_EQ(fake::win("quick").visible, c.answer.is_null() || c.undelivered);
         auto scripts = fake::scripts_in("quick");
         EXPECT_EQ(!scripts.empty() && scripts.back() == "window.offer57?.(\"" + c.goal + "\")", c.answer.is_null());

@@ -4,7 +4,7 @@
 #include "assistant/locate.hpp"
 #include "assistant/operate.hpp"
 #include "assistant/results.hpp"
-#include "lib/commands.hpp"
+#include "lib/frame/commands.hpp"
 #include "scratch.hpp"
 
 using commands::json;
@@ -51,7 +51,7 @@ TEST(Locate, RefusesUnclearQueriesAndOtherWindows) {
     for (auto& r : rows) {
         auto a = call("locate", {{"query", r.query}, {"apps", false}}, r.label);
         EXPECT_EQ(a.ok, r.ok) << r.name;
-        if (!r.ok) EXPECT_EQ(a.value, "Уточни название.") << r.name;
+        if (!r.ok) EXPECT_EQ(a.error, "Уточни название.") << r.name;
     }
 }
 
@@ -66,7 +66,7 @@ TEST(Locate, SearchesTheUserFoldersAndRemembersExactlyItsAnswer) {
     scratch::put(h.dir / "Рабочий стол/\xff план.csv", "x");  // not UTF-8
 
     auto a = call("locate", {{"query", "план"}, {"apps", false}});
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     json want = {h.dir / "Downloads/план.pdf", h.dir / "Рабочий стол/План.txt", h.dir / "Рабочий стол/\uFFFD план.csv",
                  h.dir / "elsewhere/Docs/план работ.md"};
     EXPECT_EQ(a.value, want);
@@ -80,13 +80,13 @@ TEST(Locate, SearchesTheUserFoldersAndRemembersExactlyItsAnswer) {
     };
     EXPECT_TRUE(edit(h.dir / "Рабочий стол/План.txt").ok);
     // the display form of a name that is not UTF-8 is not the file's path
-    EXPECT_EQ(edit(h.dir / "Рабочий стол/\uFFFD план.csv").value, "Повтори поиск");
+    EXPECT_EQ(edit(h.dir / "Рабочий стол/\uFFFD план.csv").error, "Повтори поиск");
 
     // an empty answer empties RESULTS: the earlier paths are unusable
     auto none = call("locate", {{"query", "..."}, {"apps", false}});
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(none.value, json::array());
-    EXPECT_EQ(edit(h.dir / "Рабочий стол/План.txt").value, "Повтори поиск");
+    EXPECT_EQ(edit(h.dir / "Рабочий стол/План.txt").error, "Повтори поиск");
 }
 
 TEST(Locate, ApplicationSearchWalksTheXdgApplicationFolders) {
@@ -95,7 +95,7 @@ TEST(Locate, ApplicationSearchWalksTheXdgApplicationFolders) {
     scratch::put(h.dir / "system/applications/gnome/org.calc.desktop", "[Desktop Entry]\nName=Calculator\n");
     scratch::put(h.dir / "Рабочий стол/calculator.desktop", "[Desktop Entry]\nName=Calculator\n");
     auto a = call("locate", {{"query", "calc"}, {"apps", true}});
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.value, json({h.dir / "data/applications/calc-local.desktop",
                              h.dir / "system/applications/gnome/org.calc.desktop"}));
     for (auto& f : assistant::results()) EXPECT_TRUE(f.app);

@@ -1,6 +1,7 @@
 // Mascot placement, its move reports with the 15 ms rule, and pet_action.
 #include "fixture.hpp"
-#include "lib/mascot.hpp"
+#include "scratch.hpp"
+#include "lib/window/mascot.hpp"
 
 using commands::Caller;
 using commands::json;
@@ -23,7 +24,7 @@ TEST(Mascot, RevealPlacesAtTheWorkAreaCornerOrCentre) {
         SCOPED_TRACE(c.what);
         fake::fresh(c.screen);
         fake::windows({"mascot"});
-        app::PIN = false;
+        windows::PIN = false;
         app::reveal(c.centre);
         EXPECT_EQ(fake::logged_with("position mascot"),
                   *c.position ? std::vector<std::string>{c.position} : std::vector<std::string>{});
@@ -140,7 +141,7 @@ TEST(Mascot, PetActionActsOnlyForTheMascot) {
         SCOPED_TRACE(std::string(c.caller) + " " + c.action);
         fake::fresh();
         fake::windows({"mascot", "quick", "appearance"}, {"mascot"});
-        auto a = app::pet_action(Caller{c.caller, ""}, json{{"action", c.action}});
+        auto a = scratch::invoke("pet_action", json{{"action", c.action}}, c.caller);
         EXPECT_TRUE(a.ok);
         EXPECT_EQ(a.value, nullptr);
         EXPECT_EQ(fake::win("mascot").visible, c.mascot_visible);
@@ -179,7 +180,7 @@ TEST(Mascot, TheHintPopupShowsFollowsAndHides) {
     auto tip = [](const char* caller, json text) {
         json args{{"action", "tip"}};
         if (!text.is_null()) args["text"] = text;
-        return app::pet_action(Caller{caller, ""}, args);
+        return scratch::invoke("pet_action", args, caller);
     };
     fake::fresh(plain);
     fake::windows({"mascot"}, {"mascot"});

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "lib/music.hpp"
+#include "lib/window/music.hpp"
 
 TEST(MusicRule, SomePlayerReportsPlaying) {
     using Names = std::vector<std::string>;

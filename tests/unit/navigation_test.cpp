@@ -1,8 +1,8 @@
 // Navigation rules of the windows and the pages the bridge accepts.
 #include <gtest/gtest.h>
 
-#include "lib/config.hpp"
-#include "lib/navigation.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/frame/navigation.hpp"
 
 using windows::Nav;
 

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "assistant/results.hpp"
-#include "lib/file_io.hpp"
+#include "lib/helpers/file_io.hpp"
 #include "scratch.hpp"
 
 using scratch::b64;
@@ -83,7 +83,7 @@ TEST_F(OfficeTest, WriteBackMakesANewCopyBesideTheSource) {
     const std::string edited = std::string("PK\x03\x04", 4) + "edited";
 
     auto a = office(report, b64(edited));
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     std::smatch m;
     std::string text = a.value.get<std::string>();
     ASSERT_TRUE(std::regex_match(text, m, std::regex("Копия сохранена рядом с оригиналом\n(.*/Отчёт — Ирта [0-9]{13}\\.docx)")))

@@ -237,7 +237,7 @@ struct Found {
 
 commands::Answer operate(const std::string& path, const std::string& op, const std::string& label = "quick",
                          const std::string& old_text = "", const std::string& new_text = "") {
-    return assistant::operate({label, ""}, {{"path", path}, {"op", op}, {"old", old_text}, {"new", new_text}});
+    return scratch::invoke("operate", {{"path", path}, {"op", op}, {"old", old_text}, {"new", new_text}}, label);
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ TEST(Operate, DispatchOverTheLastResults) {
         unlink((f.tools / "open.args").c_str());
         unlink((f.tools / "launch.args").c_str());
         auto a = operate(r.path, r.op, r.label);
-        EXPECT_EQ(a.value, r.answer) << r.name;
+        EXPECT_EQ(scratch::said(a), r.answer) << r.name;
         EXPECT_EQ(a.ok, r.answer == handed) << r.name;
         for (std::string tool : {"open", "launch"}) {
             std::string record = f.tools / (tool + ".args");
@@ -288,14 +288,14 @@ TEST(Operate, DispatchOverTheLastResults) {
 TEST(Operate, EditAnswerNamesTheBackupAndStartFailureIsReported) {
     Found f;
     auto a = operate(f.dir / "план.txt", "replace", "quick", "купить", "продать");
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     auto backups = entries(f.dir.str(), ".bak");
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(a.value, "Изменения сохранены. Резервная копия рядом с файлом\n" + backups[0]);
     EXPECT_EQ(scratch::slurp(f.dir / "план.txt"), "продать");
-    EXPECT_EQ(operate(f.dir / "план.txt", "append", "quick", "", " ").value, no_match);
+    EXPECT_EQ(operate(f.dir / "план.txt", "append", "quick", "", " ").error, no_match);
 
     scratch::Swap gone(runner::Tool::open, f.tools / "missing");
-    EXPECT_EQ(operate(f.dir / "план.txt", "open").value, "Не удалось открыть");
-    EXPECT_EQ(operate(f.dir / "план.txt", "show").value, "Не удалось открыть");
+    EXPECT_EQ(operate(f.dir / "план.txt", "open").error, "Не удалось открыть");
+    EXPECT_EQ(operate(f.dir / "план.txt", "show").error, "Не удалось открыть");
 }

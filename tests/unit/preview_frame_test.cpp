@@ -1,7 +1,7 @@
 // Answer previews are frames with a page-built document: every window lets them load, and only them.
 #include <gtest/gtest.h>
 
-#include "lib/navigation.hpp"
+#include "lib/frame/navigation.hpp"
 
 TEST(Navigation, PreviewFramesLoadInEveryWindowWhileOtherAddressesKeepTheirRule) {
     struct Case {

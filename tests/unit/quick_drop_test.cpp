@@ -5,8 +5,8 @@
 
 #include <cctype>
 
-#include "lib/base64.hpp"
-#include "lib/quick_drop.hpp"
+#include "lib/helpers/base64.hpp"
+#include "lib/window/quick_drop.hpp"
 #include "scratch.hpp"
 
 namespace {

@@ -1,7 +1,8 @@
 // Quick panel: side placement, toggling, widget_action and drop_preview.
 #include "fixture.hpp"
+#include "scratch.hpp"
 #include "timers.hpp"
-#include "lib/quick.hpp"
+#include "lib/window/quick.hpp"
 
 using commands::Caller;
 using commands::json;
@@ -111,7 +112,7 @@ TEST(Quick, WidgetActions) {
         SCOPED_TRACE(std::string(c.caller) + " " + c.action);
         fake::fresh();
         fake::windows({"mascot", "quick", "main"}, {"quick"});
-        auto a = app::widget_action(Caller{c.caller, ""}, json{{"action", c.action}});
+        auto a = scratch::invoke("widget_action", json{{"action", c.action}}, c.caller);
         EXPECT_TRUE(a.ok);
         for (auto& e : c.log) EXPECT_TRUE(fake::logged(e)) << e;
         EXPECT_EQ(fake::scripts_in("mascot"), c.mascot_scripts);
@@ -128,11 +129,11 @@ TEST(Quick, PinReachesAStudioCreatedWhileUnpinned) {
     fake::fresh();
     fake::windows({"mascot", "quick"});
     app::widget_action(Caller{"quick", ""}, json{{"action", "unpin"}});
-    EXPECT_FALSE(app::PIN);
+    EXPECT_FALSE(windows::PIN);
     EXPECT_FALSE(fake::win("mascot").above);
     shell::create("appearance");
     app::widget_action(Caller{"quick", ""}, json{{"action", "pin"}});
-    EXPECT_TRUE(app::PIN);
+    EXPECT_TRUE(windows::PIN);
     for (const char* l : {"mascot", "quick", "appearance"}) EXPECT_TRUE(fake::win(l).above) << l;
 }
 
@@ -191,9 +192,9 @@ TEST(Quick, DropPreviewCodes) {
         fake::windows({"mascot"}, {"mascot"});
         if (c.quick_exists) shell::create("quick");
         if (c.undelivered) fake::state().undeliverable["quick"] = c.undelivered;
-        auto a = app::drop_preview(Caller{c.caller, ""}, json{{"data", c.data}});
+        auto a = scratch::invoke("drop_preview", json{{"data", c.data}}, c.caller);
         EXPECT_EQ(a.ok, c.answer.is_null());
-        EXPECT_EQ(a.value, c.answer);
+        EXPECT_EQ(scratch::said(a), c.answer);
         EXPECT_EQ(fake::win("quick").visible, c.opened);
         auto scripts = fake::scripts_in("quick");
         bool previewed = !scripts.empty() && scripts.back().rfind("window.previewDrop?.(", 0) == 0;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "lib/runner.hpp"
+#include "lib/helpers/runner.hpp"
 #include "scratch.hpp"
 
 using runner::Tool;

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "lib/config.hpp"
-#include "lib/file_io.hpp"
-#include "lib/saving.hpp"
-#include "lib/user_dirs.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/file_io.hpp"
+#include "lib/window/saving.hpp"
+#include "lib/helpers/user_dirs.hpp"
 #include "scratch.hpp"
 
 using scratch::b64;

@@ -16,9 +16,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "lib/base64.hpp"
-#include "lib/commands.hpp"
-#include "lib/runner.hpp"
+#include "lib/helpers/base64.hpp"
+#include "lib/frame/commands.hpp"
+#include "lib/helpers/runner.hpp"
 
 namespace scratch {
 
@@ -131,7 +131,9 @@ inline commands::Answer invoke(const std::string& name, const commands::json& ar
 }
 
 // The error text of a failed answer, or "" for a success.
-inline std::string error_of(const commands::Answer& a) { return a.ok ? "" : a.value.get<std::string>(); }
+inline std::string error_of(const commands::Answer& a) { return a.ok ? "" : a.error; }
+// The value, or the error text where it failed: for tables that mix both.
+inline commands::json said(const commands::Answer& a) { return a.ok ? a.value : commands::json(a.error); }
 
 inline std::string b64(const std::string& bytes) { return base64::encode(bytes); }
 

@@ -13,6 +13,7 @@
 
 #include "fake_screen.hpp"
 #include "fake_shell.hpp"
+#include "scratch.hpp"
 #include "screen/screen.hpp"
 
 namespace fs = std::filesystem;
@@ -43,8 +44,8 @@ struct ScreenTest : ::testing::Test {
     }
     static commands::Answer step(std::string op, double x = 0.5, double y = 0.5, std::string text = "",
                                  std::string caller = "quick") {
-        return screen::visual_step({caller, "irta://localhost/quick.html"},
-                                   json{{"op", op}, {"x", x}, {"y", y}, {"text", text}});
+        return scratch::invoke("visual_step", json{{"op", op}, {"x", x}, {"y", y}, {"text", text}}, caller,
+                               "irta://localhost/quick.html");
     }
     static fake::Input& in() { return fake::screen().input; }
     static std::vector<fake::OverlayCall>& overlay() { return fake::screen().overlay; }
@@ -55,7 +56,7 @@ struct ScreenTest : ::testing::Test {
     }
 };
 
-std::string error_of(const commands::Answer& a) { return a.ok ? "" : a.value.get<std::string>(); }
+std::string error_of(const commands::Answer& a) { return a.ok ? "" : a.error; }
 
 }  // namespace
 
@@ -124,7 +125,7 @@ TEST_F(ScreenTest, HidesTheWindowsForTheStepAndShowsThemAgain) {
         std::chrono::steady_clock::time_point taken;
         fake::screen().grab.during = [&](const std::string&) { taken = std::chrono::steady_clock::now(); };
         auto a = step("capture", 0, 0.999);
-        ASSERT_TRUE(a.ok) << a.value;
+        ASSERT_TRUE(a.ok) << a.error;
         EXPECT_EQ(a.value, "/9j/2Q==");
         EXPECT_GE(seconds(taken - began).count(), 0.33) << "the picture came before the windows were gone";
         EXPECT_EQ(fake::state().log, c.log);
@@ -204,7 +205,7 @@ TEST_F(ScreenTest, CaptureJudgesThePictureAndLeavesNoFolder) {
         auto a = screen::capture();
         EXPECT_EQ(fake::screen().grab.paths.size(), 1u);
         if (c.error.empty()) {
-            ASSERT_TRUE(a.ok) << a.value;
+            ASSERT_TRUE(a.ok) << a.error;
             EXPECT_EQ(a.value.get<std::string>().size(), c.b64_size);
         } else {
             EXPECT_EQ(error_of(a), c.error);
@@ -334,7 +335,7 @@ TEST_F(ScreenTest, EscDuringThePulseEndsItButTheStepSucceeds) {
     in().escape_after_act = true;
     in().pointer = {470, 530};
     auto a = screen::action("click", "", 0.25, 0.5);
-    EXPECT_TRUE(a.ok) << a.value;
+    EXPECT_TRUE(a.ok) << a.error;
     EXPECT_EQ(in().acts, std::vector<std::string>{"click 480,540"});
     auto& calls = overlay();
     ASSERT_FALSE(calls.empty());
@@ -353,7 +354,7 @@ TEST_F(ScreenTest, JourneysTakeTheirTimeEvenWhenShort) {
         auto began = std::chrono::steady_clock::now();
         auto a = screen::action("click", "", 0.25, 0.5);
         double took = seconds(std::chrono::steady_clock::now() - began).count();
-        EXPECT_TRUE(a.ok) << a.value;
+        EXPECT_TRUE(a.ok) << a.error;
         EXPECT_EQ(in().acts, std::vector<std::string>{"click 480,540"});
         EXPECT_GE(took, c.least);
     }
@@ -365,7 +366,7 @@ TEST_F(ScreenTest, PointsArePixelsOverTheScale) {
     fake::state().primary = {{0, 0, 3840, 2160}, {0, 0, 3840, 2160}, 2};
     in().width = 3840, in().height = 2160, in().pointer = {900, 1000};
     auto a = screen::action("click", "", 0.25, 0.5);
-    ASSERT_TRUE(a.ok) << a.value;
+    ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(in().acts, std::vector<std::string>{"click 960,1080"});
     auto& first = overlay().front();
     EXPECT_TRUE(first.x == 450 && first.y == 500 && first.height == 1080);
@@ -377,6 +378,6 @@ TEST_F(ScreenTest, AJourneyAlongTheScreenEdgeIsNotMistakenForTheUser) {
     // A bulge below the bottom edge would be clamped there and read back as a touch.
     in().pointer = {10, 1075};
     auto a = screen::action("click", "", 0.99, 0.995);
-    EXPECT_TRUE(a.ok) << a.value;
+    EXPECT_TRUE(a.ok) << a.error;
     for (auto& m : in().moves) ASSERT_LE(m.y, 1079.5);
 }

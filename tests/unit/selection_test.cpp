@@ -1,6 +1,6 @@
 // The selected-text reader: cleaning the selection and handing it to the panel.
 #include "fixture.hpp"
-#include "lib/selection.hpp"
+#include "lib/window/selection.hpp"
 
 static std::string repeat(const std::string& s, size_t n) {
     std::string r;

@@ -1,6 +1,7 @@
 // The studio: its size from the mascot's place, opening and re-placing, and panel_action.
 #include "fixture.hpp"
-#include "lib/studio.hpp"
+#include "scratch.hpp"
+#include "lib/window/studio.hpp"
 
 using commands::Caller;
 using commands::json;
@@ -88,7 +89,7 @@ TEST(Studio, PanelActions) {
         SCOPED_TRACE(c.what);
         fake::fresh();
         fake::windows({"mascot", "appearance"});
-        EXPECT_TRUE(app::panel_action(Caller{c.caller, ""}, c.args).ok);
+        EXPECT_TRUE(scratch::invoke("panel_action", c.args, c.caller).ok);
         EXPECT_EQ(fake::scripts_in("mascot"), c.mascot_scripts);
         EXPECT_EQ(shell::exists("appearance"), c.studio_remains);
     }

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "cloud/telegram.hpp"
-#include "lib/config.hpp"
+#include "lib/helpers/config.hpp"
 #include "scratch.hpp"
 
 using scratch::error_of;

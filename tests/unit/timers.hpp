@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/later.hpp"
+#include "lib/helpers/later.hpp"
 
 namespace fake {
 

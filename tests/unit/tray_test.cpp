@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "fixture.hpp"
-#include "lib/autostart.hpp"
-#include "lib/tray_menu.hpp"
+#include "lib/window/autostart.hpp"
+#include "lib/window/tray_menu.hpp"
 
 namespace fs = std::filesystem;
 

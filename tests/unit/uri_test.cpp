@@ -2,7 +2,7 @@
 // event see. A rule that read an address differently from WebKit and GLib could be walked around.
 #include <gtest/gtest.h>
 
-#include "lib/uri.hpp"
+#include "lib/helpers/uri.hpp"
 
 namespace {
 

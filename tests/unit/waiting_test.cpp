@@ -1,7 +1,7 @@
 // Scripts for a loading page wait in order, up to the bound.
 #include <gtest/gtest.h>
 
-#include "lib/waiting.hpp"
+#include "lib/frame/waiting.hpp"
 
 TEST(Waiting, ScriptsWaitInOrderUpToTheBound) {
     waiting::Queue q;

@@ -1,5 +1,5 @@
 // Installed applications through GIO's desktop entries and default handlers.
-#include "platform/apps.hpp"
+#include "platform/contracts/apps.hpp"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

@@ -1,5 +1,5 @@
 // The session bus over GDBus: private connections that never autolaunch a bus or a service.
-#include "platform/bus.hpp"
+#include "platform/contracts/bus.hpp"
 
 #include <gio/gio.h>
 

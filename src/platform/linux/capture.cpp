@@ -1,6 +1,6 @@
 // The picture of the primary monitor: read from the root window on the main thread, then
 // scaled and written as JPEG on the calling worker.
-#include "platform/grab.hpp"
+#include "platform/contracts/grab.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <gdk/gdk.h>
 #include <unistd.h>
 
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace grab {
 

@@ -1,5 +1,5 @@
 // The GTK shell: the application, the window registry, and window operations from any thread.
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
@@ -14,9 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app.hpp"
-#include "lib/guard.hpp"
-#include "lib/windows.hpp"
+#include "lib/helpers/guard.hpp"
+#include "platform/linux/process.hpp"
 #include "platform/linux/test_channel.hpp"
 #include "platform/linux/registry.hpp"
 #include "platform/linux/webview.hpp"
@@ -551,6 +550,7 @@ static void on_open(GApplication*, GFile** files, gint n, const gchar*, gpointer
 }
 
 bool run(int argc, char** argv, Handlers h, std::string& error, int& status) {
+    process::prepare();
     main_id = std::this_thread::get_id();
     handlers = std::move(h);
     registry::set_handlers(&handlers);

@@ -1,6 +1,6 @@
 // Synthetic input through XTest on a connection of its own, so a step never waits on the
 // main loop; pointer through XQueryPointer, key state through XQueryKeymap.
-#include "platform/input.hpp"
+#include "platform/contracts/input.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace input {
 

@@ -1,6 +1,6 @@
 // The pointer overlay: an input-transparent popup above every window showing the arrow,
 // with the system cursor hidden through XFixes while it is up. Main thread only.
-#include "platform/overlay.hpp"
+#include "platform/contracts/overlay.hpp"
 
 #include <X11/extensions/Xfixes.h>
 #include <cairo.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/linux/popup.hpp"
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace screen {
 

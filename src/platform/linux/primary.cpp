@@ -1,12 +1,12 @@
 // The X PRIMARY selection, read on the main thread on behalf of a waiting reader.
-#include "platform/primary.hpp"
+#include "platform/contracts/primary.hpp"
 
 #include <gtk/gtk.h>
 
 #include <future>
 
-#include "lib/guard.hpp"
-#include "platform/shell.hpp"
+#include "lib/helpers/guard.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace primary {
 

@@ -1,15 +1,15 @@
 // WebKitGTK gives a page no files for a drop from another application, only the address list.
-// The shell answers such a drop itself: it asks for the list, and the host reads the one file
-// on a thread of its own and hands it to the page's drop rules.
+// The shell answers such a drop itself: it asks for the list, and the window table's handler reads
+// the one file on a thread of its own and makes the script that hands it to the page's drop rules.
 #include "platform/linux/quick_drop.hpp"
 
 #include <string>
 #include <vector>
 
-#include "lib/guard.hpp"
-#include "lib/later.hpp"
-#include "lib/quick_drop.hpp"
-#include "platform/shell.hpp"
+#include "lib/helpers/guard.hpp"
+#include "lib/frame/windows.hpp"
+#include "lib/helpers/later.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace quick_drop {
 
@@ -35,7 +35,7 @@ static gboolean on_drop(GtkWidget* view, GdkDragContext* context, gint, gint, gu
 }
 
 static void on_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
-                    gpointer) {
+                    gpointer label) {
     guard::run([&] {
         int state = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(context), taken_key));
         if (!state) return;
@@ -50,13 +50,17 @@ static void on_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSel
         // The user goes on in the panel: typing a question about the dropped file.
         if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
             gtk_window_present_with_time(GTK_WINDOW(top), time);
-        later::start([list = std::move(list)] { shell::hand_script("quick", app::drop_script(app::read_drop(list))); });
+        const windows::Entry* entry = windows::find(static_cast<const char*>(label));
+        if (!entry || !entry->drops) return;
+        later::start([list = std::move(list), handler = entry->drops, to = std::string(entry->label)] {
+            shell::hand_script(to, handler(list));
+        });
     });
 }
 
-void take(GtkWidget* view) {
+void take(GtkWidget* view, const char* label) {
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), nullptr);
-    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), nullptr);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), const_cast<char*>(label));
 }
 
 }  // namespace quick_drop

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/waiting.hpp"
-#include "platform/shell.hpp"
+#include "lib/frame/waiting.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace registry {
 

@@ -1,5 +1,5 @@
 // Global shortcuts through XGrabKey on the root window, with the Lock and NumLock variants.
-#include "platform/shortcuts.hpp"
+#include "platform/contracts/shortcuts.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "lib/guard.hpp"
+#include "lib/helpers/guard.hpp"
 
 namespace shortcuts {
 

@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "lib/commands.hpp"
-#include "lib/guard.hpp"
+#include "lib/frame/commands.hpp"
+#include "lib/helpers/guard.hpp"
 #include "platform/linux/registry.hpp"
 #include "platform/linux/webview.hpp"
 

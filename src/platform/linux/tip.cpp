@@ -1,6 +1,6 @@
 // The hint popup beside the mascot: one line of white text on a dark rounded strip, in an
 // input-transparent popup above every window, drawn like the mascot page's own bubble.
-#include "platform/tip.hpp"
+#include "platform/contracts/tip.hpp"
 
 #include <gtk/gtk.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/linux/popup.hpp"
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 namespace tip {
 

@@ -1,5 +1,5 @@
 // The tray icon and menu as a status notifier item (Ayatana AppIndicator), menu in GTK.
-#include "platform/tray.hpp"
+#include "platform/contracts/tray.hpp"
 
 #include <glib/gstdio.h>
 #include <gio/gio.h>
@@ -8,7 +8,7 @@
 #include <map>
 #include <string_view>
 
-#include "lib/guard.hpp"
+#include "lib/helpers/guard.hpp"
 
 #ifdef IRTA_HAVE_TRAY
 #include <libayatana-appindicator/app-indicator.h>

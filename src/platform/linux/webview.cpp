@@ -10,15 +10,14 @@
 #include <optional>
 #include <utility>
 
-#include "lib/app.hpp"
-#include "lib/bridge.hpp"
-#include "lib/commands.hpp"
-#include "lib/config.hpp"
-#include "lib/guard.hpp"
-#include "lib/navigation.hpp"
+#include "lib/frame/bridge.hpp"
+#include "lib/frame/commands.hpp"
+#include "lib/helpers/config.hpp"
+#include "lib/helpers/guard.hpp"
+#include "lib/frame/navigation.hpp"
 #include "platform/linux/owned.hpp"
-#include "lib/page_scripts.hpp"
-#include "lib/windows.hpp"
+#include "lib/frame/page_scripts.hpp"
+#include "lib/frame/windows.hpp"
 #include "platform/linux/assets.hpp"
 #include "platform/linux/quick_drop.hpp"
 #include "platform/linux/registry.hpp"
@@ -133,7 +132,7 @@ static void answer(JSCContext* js, WebKitScriptMessageReply* reply, const std::s
 }
 
 static std::string answer_text(const commands::Answer& a) {
-    json out = a.ok ? json{{"ok", true}, {"value", a.value}} : json{{"ok", false}, {"error", a.value}};
+    json out = a.ok ? json{{"ok", true}, {"value", a.value}} : json{{"ok", false}, {"error", a.error}};
     return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -142,7 +141,10 @@ static void refuse(WebKitScriptMessageReply* reply, std::string_view text) {
 }
 
 // Pages whose event facilities (listen, emit) the shell grants.
-static bool events_granted(const std::string& label) { return label != "appearance"; }
+static bool events_granted(const std::string& label) {
+    const windows::Entry* entry = windows::find(label);
+    return entry && entry->events;
+}
 
 // Answers the page once: refused, or handed to the command surface or the event delivery.
 // `handed`: the reply now belongs to the command surface, which answers it exactly once.
@@ -398,9 +400,10 @@ bool create_window(const std::string& label) {
     // The view holds the content manager from here on; this reference ends with the function.
     g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     w.content = content;
-    std::string origin = label == "main" ? config::service_origin() : "";
+    std::string origin = entry->bridge == windows::Origin::service ? config::service_origin() : "";
     add_script(w.content, page_scripts::bridge(w.token, origin));
-    for (const auto& s : windows::page_scripts(label)) add_script(w.content, s);
+    if (entry->scripts)
+        for (const auto& s : entry->scripts()) add_script(w.content, s);
     const char* key = g_intern_string(label.c_str());
     g_signal_connect(w.content, "script-message-with-reply-received::irta", G_CALLBACK(on_message), (gpointer)key);
     webkit_user_content_manager_register_script_message_handler_with_reply(w.content, "irta", nullptr);
@@ -433,7 +436,7 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_terminated), (gpointer)key);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load), (gpointer)key);
-    if (label == "quick") quick_drop::take(GTK_WIDGET(w.view));
+    if (entry->drops) quick_drop::take(GTK_WIDGET(w.view), key);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);
@@ -453,8 +456,7 @@ bool create_window(const std::string& label) {
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, rgba);
         gtk_widget_set_app_paintable(win, TRUE);
     }
-    bool above = entry->above == windows::Floats::yes || (entry->above == windows::Floats::pin && app::PIN.load());
-    gtk_window_set_keep_above(w.window, above);
+    gtk_window_set_keep_above(w.window, windows::above(*entry));
     // No taskbar or pager entry: the application is reached through its windows, tray and shortcuts.
     gtk_window_set_skip_taskbar_hint(w.window, TRUE);
     gtk_window_set_skip_pager_hint(w.window, TRUE);

@@ -1,5 +1,5 @@
 // No installed applications.
-#include "platform/apps.hpp"
+#include "platform/contracts/apps.hpp"
 
 namespace apps {
 

@@ -1,5 +1,5 @@
 // No session bus.
-#include "platform/bus.hpp"
+#include "platform/contracts/bus.hpp"
 
 namespace session_bus {
 

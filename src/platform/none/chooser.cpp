@@ -1,5 +1,5 @@
 // No chooser can be shown.
-#include "platform/chooser.hpp"
+#include "platform/contracts/chooser.hpp"
 
 namespace chooser {
 

@@ -1,5 +1,5 @@
 // No display to take a picture of.
-#include "platform/grab.hpp"
+#include "platform/contracts/grab.hpp"
 
 namespace grab {
 

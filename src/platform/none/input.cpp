@@ -1,5 +1,5 @@
 // No input can be posted or read.
-#include "platform/input.hpp"
+#include "platform/contracts/input.hpp"
 
 namespace input {
 

@@ -1,5 +1,5 @@
 // No overlay to show; the picture is empty.
-#include "platform/overlay.hpp"
+#include "platform/contracts/overlay.hpp"
 
 namespace screen {
 

@@ -1,5 +1,5 @@
 // No selection to read.
-#include "platform/primary.hpp"
+#include "platform/contracts/primary.hpp"
 
 namespace primary {
 

@@ -1,5 +1,5 @@
 // No window system: no window exists, pages cannot be reached, and the loop never starts.
-#include "platform/shell.hpp"
+#include "platform/contracts/shell.hpp"
 
 #include "platform/none/none.hpp"
 

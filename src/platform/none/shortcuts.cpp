@@ -1,5 +1,5 @@
 // No keyboard to grab: every combination is refused.
-#include "platform/shortcuts.hpp"
+#include "platform/contracts/shortcuts.hpp"
 
 namespace shortcuts {
 

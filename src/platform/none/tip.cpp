@@ -1,5 +1,5 @@
 // No hint popup can be shown.
-#include "platform/tip.hpp"
+#include "platform/contracts/tip.hpp"
 
 namespace tip {
 

@@ -1,5 +1,5 @@
 // No tray: the icon is refused and no item exists.
-#include "platform/tray.hpp"
+#include "platform/contracts/tray.hpp"
 
 namespace tray {
 
