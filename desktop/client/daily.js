@@ -431,6 +431,7 @@
   const rules = { localClock, dateDay, dayDate, timeMinutes, difference, routines, ownSkills, matches, schedules, habitsOf, metricsOf,
     dueRoutines, streakOf, habitText, metricText, metricInput, trends, homework, english, morning, ownPrompt, cleanCopy,
     resultInfo, blogOutline, deskRequest, DESKS, BUILT, LIMITS, DAILY_TITLE };
+  // Node's tests read the rules through the test hook; in a page they stay inside.
   if (typeof document === "undefined") {
     window.irtaPeek?.(rules);
     return;
@@ -1251,5 +1252,4 @@
   addScreen("mine", (root, params) => { tab = "mine"; drawStore(root, params); });
 
   Object.assign(window, { openRoutine, routineDraft, postRoutine, deliverRoutines, cleanCopy, localClock });
-  window.irtaPeek?.(rules);
 })();
