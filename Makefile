@@ -33,6 +33,7 @@ shots: test-deps build
 	@node tools/client_shots.js $(BUILD) out/shots
 	@node tools/flow68_shots.js $(BUILD) out/shots
 	@node tools/sync_shots.js $(BUILD) out/shots
+	@node tools/daily_shots.js $(BUILD) out/shots
 	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build

@@ -50,6 +50,7 @@
     trash: (workspaceKey) => "trash68:" + workspaceKey,
     intro: (workspaceKey) => "intro65:" + workspaceKey,
     update: "update65",
+    desk: (id) => "desk35:" + id,                       // a text handed to a writing desk on its way there
     retry: "retry15",                                   // the host reloaded a chat page that did not start
   });
 

@@ -1,4 +1,4 @@
-// Provides: account, workspaceKey18, db, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse. Uses: keys, row, callApi, signed18, device18, importQuick, takeSkills, openMiniThread, composerState18, toast, renderHistory, navigate, syncWorkspace, syncLater, irtaOrigin, irtaQuiet, irtaPeek.
+// Provides: account, workspaceKey18, db, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse. Uses: keys, row, callApi, signed18, device18, importQuick, takeSkills, deliverRoutines, openMiniThread, composerState18, toast, renderHistory, navigate, syncWorkspace, syncLater, irtaOrigin, irtaQuiet, irtaPeek.
 // The account the page works for, its workspace record and the clocks of its life: imports,
 // synchronisation, the day check, the activity pulse and the account poll.
 (() => {
@@ -235,6 +235,7 @@
   // Reminders come whether or not the window is shown; quiet mode holds them back.
   function dayCheck() {
     if (!account || window.irtaQuiet) return;
+    window.deliverRoutines?.();
     const key = keys.notices(codeOf());
     let seen;
     try {

@@ -1,4 +1,4 @@
-// Provides: tools65, run, local65, toolSelector65, toolSend65, rolePacks65. Uses: addressTokens, decodeText, packs65, roles65.
+// Provides: tools65, run, local65, toolSelector65, toolSend65, rolePacks65, figure65. Uses: addressTokens, decodeText, packs65, roles65.
 // Answers made in the page without a model: the local tools as one table (indexes are stored in
 // `db.on`, packs and synchronised records, so a tool keeps its index for good) and the local answers.
 // Node loads this file too; nothing here touches the DOM but the selector.
@@ -734,5 +734,5 @@
     return [...(Array.isArray(packs65) ? packs65 : []), ...roles];
   }
 
-  Object.assign(window, { tools65, run, local65, toolSelector65, toolSend65, rolePacks65 });
+  Object.assign(window, { tools65, run, local65, toolSelector65, toolSend65, rolePacks65, figure65: figure });
 })();

@@ -169,8 +169,11 @@ const OTHER_USERS = new Set([
   "originalIrta", "dragged", "applyLook", "remote57",
   // the chat client's screens still to come call these: the model choice and the send pipeline
   // (the catalogue differences, the local tools and answers), the files screen (attachments)
-  "chatModels", "chatRoute", "chatDefaultModel", "tools65", "run", "local65", "toolSelector65", "toolSend65",
-  "rolePacks65", "attachments18",
+  "chatRoute", "local65", "toolSelector65", "toolSend65", "attachments18",
+  // the day check and the tasks of the companion screen read the local clock
+  "localClock",
+  // the quick panel's tools and the composer's "Ещё" open routines and the free editor
+  "openRoutine", "routineDraft", "postRoutine", "cleanCopy",
   // the "Центр Ирты" hub's entries look these up by name when drawn
   "openShelf", "openGuard", "openInitiative", "restoreChats",
   // the synchronisation's switch and the drafts list: its settings section calls them today, the

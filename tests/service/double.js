@@ -140,6 +140,17 @@ const actions = {
       const next = a.screenPlan.length ? a.screenPlan.shift() : { action: "stop", reason: "План закончился" };
       return { answer: typeof next === "string" ? next : JSON.stringify(next) };
     }
+    // The writing desk sends its request as JSON text: the answer names what it got.
+    if (typeof b.writing === "string") {
+      let request;
+      try {
+        request = JSON.parse(b.text);
+      } catch {
+        throw refuse(400, "Запрос редактора не в формате JSON");
+      }
+      if (!request || typeof request !== "object") throw refuse(400, "Запрос редактора не в формате JSON");
+      return { answer: `Правка (${b.writing}, ${request.mode ?? "нет"}): ${request.text ?? ""}`, got: { desk: b.writing, mode: request.mode, fields: Object.keys(request).sort() } };
+    }
     const history = Array.isArray(b.history) ? b.history.length : 0;
     const image = b.image ? "с изображением" : "без изображения";
     const model = b.model ?? "нет";

@@ -1,19 +1,21 @@
 // The chat window's page (client/app.html, the whole shell) in Chromium. Local mode by default;
 // with `account` the fake bridge's cloud_api goes to the service double as the host's would (the signed-in
 // account's cookie, the reply's text back), and `hold(action)` keeps the next reply of an action
-// until `release()`. `storage` seeds the origin's storage once, before the first load.
+// until `release()`. `storage` seeds the origin's storage once, before the first load; `timezoneId`
+// sets the page's zone.
 const { bridgeScript } = require("./browser");
 const { post, signIn } = require("./quick");
 
 async function openClient(suite, { storage = {}, account = null, viewport, colorScheme = "light", clock = false,
-  platform = "linux", init = null, hash = "" } = {}) {
-  const context = await suite.browser.newContext({ viewport: viewport || { width: 1120, height: 780 }, colorScheme });
+  platform = "linux", init = null, hash = "", timezoneId } = {}) {
+  const context = await suite.browser.newContext({ viewport: viewport || { width: 1120, height: 780 }, colorScheme, timezoneId });
   await context.addInitScript(bridgeScript());
   const page = await context.newPage();
-  // A paused clock: the page's timers move only when the test runs the clock on.
+  // A paused clock (at `clock` ms when a number): the page's timers move only when the test runs the clock on.
   if (clock) {
-    await page.clock.install({ time: 1e12 });
-    await page.clock.pauseAt(1e12 + 1000);
+    const time = typeof clock === "number" ? clock : 1e12;
+    await page.clock.install({ time });
+    await page.clock.pauseAt(time + 1000);
   }
   const c = { context, page, held: new Map(), errors: [] };
   page.on("pageerror", (e) => c.errors.push(e.message));
