@@ -334,15 +334,35 @@
     return out.save();
   }
 
+  // Packed piece by piece with the page given back between pieces: the page's policy starts no
+  // workers from blob: addresses, so fflate's own asynchronous zip would never answer.
   async function makeZip(files, alive) {
     const z = await kit68("fflate");
-    const entries = {};
+    const parts = [];
+    let failed = null;
+    const zip = new z.Zip((err, chunk) => {
+      if (err) failed = err;
+      else parts.push(chunk);
+    });
     for (let i = 0; i < files.length; i++) {
-      entries[zipName(i, files[i].name)] = [await readFile(files[i]), { level: 1 }];
-      alive();
+      const bytes = await readFile(files[i]);
+      const entry = new z.ZipDeflate(zipName(i, files[i].name), { level: 1 });
+      zip.add(entry);
+      for (let at = 0; at < bytes.length || at === 0; at += 524288) {
+        entry.push(bytes.subarray(at, at + 524288), at + 524288 >= bytes.length);
+        await breath();
+        alive();
+      }
     }
-    // the asynchronous zip compresses off the page's thread where the browser has workers
-    return new Promise((resolve, reject) => z.zip(entries, { level: 1 }, (err, out) => (err ? reject(fault(TEXT.format)) : resolve(out))));
+    zip.end();
+    if (failed) throw fault(TEXT.format);
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
   }
 
   // Width and height from an image's header, before anything is decoded; null when unknown.
