@@ -54,7 +54,9 @@
   }
 
   function writePart(files, part) {
-    files[part.name] = zip.strToU8(part.decl + new XMLSerializer().serializeToString(part.doc));
+    // Blink and WebKit write the declaration themselves when the source had one: kept once.
+    const text = new XMLSerializer().serializeToString(part.doc).replace(/^<\?xml[^>]*\?>\s*/u, "");
+    files[part.name] = zip.strToU8(part.decl + text);
   }
 
   const childrenNamed = (el, ns, local) => [...el.childNodes].filter((n) => n.nodeType === 1 && n.namespaceURI === ns && n.localName === local);

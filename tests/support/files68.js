@@ -41,3 +41,21 @@ async function savedFiles(page, dir) {
 }
 
 module.exports = { pdfOf, savedFiles };
+
+// A JPEG with an EXIF block whose Orientation says how the camera was held (6: turned right).
+function withOrientation(jpeg, orientation) {
+  const tiff = Buffer.alloc(26);
+  tiff.write("MM", 0, "latin1");
+  tiff.writeUInt16BE(42, 2);
+  tiff.writeUInt32BE(8, 4);
+  tiff.writeUInt16BE(1, 8);
+  tiff.writeUInt16BE(0x0112, 10);
+  tiff.writeUInt16BE(3, 12);
+  tiff.writeUInt32BE(1, 14);
+  tiff.writeUInt16BE(orientation, 18);
+  const app1 = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), tiff]);
+  const head = Buffer.from([0xff, 0xe1, (app1.length + 2) >> 8, (app1.length + 2) & 255]);
+  return Buffer.concat([jpeg.subarray(0, 2), head, app1, jpeg.subarray(2)]);
+}
+
+module.exports.withOrientation = withOrientation;
