@@ -1,4 +1,4 @@
-// Provides: officeChange, officeFault, officeLimits, officeText. Uses: —.
+// Provides: officeChange, officeSteps, officeFault, officeLimits, officeText. Uses: —.
 // Word and Excel files changed inside the page, shared by the quick panel and the chat client:
 // unpack with limits, edit one XML part, pack again. The hosts only read and store the bytes.
 (() => {
@@ -18,7 +18,7 @@
       throw officeFault("Проверь текст для вставки.");
   }
 
-  function unpackOffice(bytes) {
+  function unpackOffice(bytes, zip) {
     let count = 0;
     let total = 0;
     let refused = false;
@@ -44,7 +44,7 @@
   function readPart(files, name) {
     const data = files[name];
     if (!data) throw officeFault("Не удалось прочитать структуру документа.");
-    const text = zip.strFromU8(data);
+    const text = new TextDecoder().decode(data);
     if (/<!DOCTYPE/iu.test(text)) throw officeFault("Неподдерживаемый XML");
     const doc = new DOMParser().parseFromString(text, "application/xml");
     if (doc.getElementsByTagName("parsererror").length) throw officeFault("Ошибка структуры XML.");
@@ -56,7 +56,7 @@
   function writePart(files, part) {
     // Blink and WebKit write the declaration themselves when the source had one: kept once.
     const text = new XMLSerializer().serializeToString(part.doc).replace(/^<\?xml[^>]*\?>\s*/u, "");
-    files[part.name] = zip.strToU8(part.decl + text);
+    files[part.name] = new TextEncoder().encode(part.decl + text);
   }
 
   const childrenNamed = (el, ns, local) => [...el.childNodes].filter((n) => n.nodeType === 1 && n.namespaceURI === ns && n.localName === local);
@@ -124,11 +124,15 @@
     throw officeFault("В абзацах не найден точный текст.");
   }
 
-  function editWord(files, req) {
+  // The edits are generators: each `yield` ends a step (parse, change, write), where a caller
+  // that must keep its page responsive gives the page back.
+  function* editWord(files, req) {
     if (req.op !== "append" && req.op !== "replace") throw officeFault("Для Word доступны добавление и замена текста.");
     const part = readPart(files, "word/document.xml");
+    yield;
     if (req.op === "append") wordAppend(part.doc, req.new);
     else wordReplace(part.doc, req.old, req.new);
+    yield;
     writePart(files, part);
   }
 
@@ -183,10 +187,11 @@
 
   const numberValue = /^-?(?:0|[1-9]\d{0,13})(?:[.,]\d+)?$/u;
 
-  function editExcel(files, req) {
+  function* editExcel(files, req) {
     const place = req.op === "cell" ? cellPlace(req.old) : null;
     if (!place) throw officeFault("Укажи адрес ячейки, например B2.");
     const part = readPart(files, firstSheet(files));
+    yield;
     const doc = part.doc;
     const ns = doc.documentElement.namespaceURI;
     const lock = doc.getElementsByTagNameNS(ns, "sheetProtection")[0];
@@ -224,28 +229,45 @@
       cell.append(is);
     }
     for (const d of [...doc.getElementsByTagNameNS(ns, "dimension")]) d.remove();
+    yield;
     writePart(files, part);
   }
 
   // The whole change on the document's bytes: unpack, edit the one part, pack at level 3.
-  // `kit` is the page's fflate (the quick panel loads it with the page, the chat client on demand);
-  // the change runs synchronously, so the module holds it for the one call.
-  let zip = null;
-  function officeChange(bytes, ext, req, kit) {
-    zip = kit;
+  // `zip` is the page's fflate (the quick panel loads it with the page, the chat client on demand).
+  function* changing(bytes, ext, req, zip) {
     officeText(req.new);
     let files;
     try {
-      files = unpackOffice(bytes);
-      if (ext === "docx") editWord(files, req);
-      else editExcel(files, req);
+      files = unpackOffice(bytes, zip);
+      yield;
+      yield* (ext === "docx" ? editWord(files, req) : editExcel(files, req));
     } catch (e) {
       if (e && e.irta) throw e;
       // A damaged package, or a file that is not the format its name says.
       throw officeFault("Не удалось прочитать структуру документа.");
     }
+    yield;
     return zip.zipSync(files, { level: 3 });
   }
 
-  Object.assign(window, { officeChange, officeFault, officeLimits, officeText });
+  function officeChange(bytes, ext, req, zip) {
+    const steps = changing(bytes, ext, req, zip);
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+    }
+  }
+
+  // The same change with `pause()` awaited between its steps.
+  async function officeSteps(bytes, ext, req, zip, pause) {
+    const steps = changing(bytes, ext, req, zip);
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+      await pause();
+    }
+  }
+
+  Object.assign(window, { officeChange, officeSteps, officeFault, officeLimits, officeText });
 })();

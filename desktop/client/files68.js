@@ -1,4 +1,4 @@
-// Provides: files68, process68, attachments68, pendingFiles68, attach68, takeFiles68. Uses: account, addScreen, navigate, saveDownload, hostBridge18, callApi, confirmAction, decodeText, officeChange, officeText, irtaPeek.
+// Provides: files68, process68, attachments68, pendingFiles68, attach68, takeFiles68. Uses: account, addScreen, navigate, saveDownload, hostBridge18, callApi, confirmAction, decodeText, officeSteps, officeText, irtaPeek.
 // Documents from a text and changed copies of the user's files, made inside the page and saved as
 // new files; and what happens to files attached to a chat message. The document libraries are
 // loaded from kits68/ the first time they are needed.
@@ -448,10 +448,11 @@
         officeText(text);
         const source = await readFile(files[0]);
         const z = await kit68("fflate");
-        await breath();
-        alive();
         const ext = key === "cell" ? "xlsx" : "docx";
-        return officeChange(source, ext, { op: key, old: String(param), new: String(text) }, z);
+        return officeSteps(source, ext, { op: key, old: String(param), new: String(text) }, z, async () => {
+          await breath();
+          alive();
+        });
       }
     }
   }

@@ -13,7 +13,7 @@ const desktop = path.join(__dirname, "../../desktop");
 const { DOMParser, XMLSerializer } = new JSDOM("").window;
 
 function load() {
-  const scope = pageContext({ fflate, DOMParser, XMLSerializer, atob, btoa });
+  const scope = pageContext({ fflate, DOMParser, XMLSerializer, atob, btoa, TextDecoder, TextEncoder });
   for (const f of ["office.js", "documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return scope;
 }
