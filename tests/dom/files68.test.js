@@ -267,3 +267,27 @@ test("attachments: text files to the model privately within 42000 bytes and 1200
   assert.deepEqual(kept, { answer: "Файлы сохранены в чате. Для преобразования открой меню «+» → «Файлы и документы».", label: "Ирта · локально", hash: "" });
   await c.context.close();
 });
+
+test("closing the screen while preparing stops the work; a file gone after choosing is said so", async () => {
+  const c = await filesScreen();
+  const { page } = c;
+  await choose(page, [file("a.bin", 20 * MiB, 3)]);
+  await page.click(".primary68");
+  await page.waitForFunction(() => document.querySelector(".status68").textContent === "Подготовка…");
+  await page.evaluate(() => { location.hash = "#chat"; });
+  await page.waitForTimeout(3000);
+  assert.deepEqual(await parcels(page), [], "nothing saved after the screen closed");
+  await page.evaluate(() => { location.hash = "#files"; });
+  await page.waitForSelector(".files68");
+  assert.equal(await page.isDisabled(".primary68"), false, "a new screen is ready at once");
+  // chosen from the disk, then removed before saving
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "irta-files68-"));
+  const gone = path.join(dir, "gone.txt");
+  fs.writeFileSync(gone, "текст");
+  await choose(page, [gone]);
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(await saved(page), "Файл недоступен. Выбери его снова.");
+  assert.deepEqual(await parcels(page), []);
+  assert.deepEqual(c.errors, []);
+  await c.context.close();
+});
