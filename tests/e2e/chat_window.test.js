@@ -88,7 +88,7 @@ test("signed in through the service, the window takes the account's chats and th
 
   // Again, with another draft of the user's own in the composer: nothing of it is lost.
   await inspect.eval("main", `const i = document.getElementById('input15'); i.value = 'мой черновик'; i.dispatchEvent(new Event('input')); return 1`);
-  await quick("clearAll(); return 1");  // a new topic in the panel
+  await quick("document.getElementById(\"clear\").click(); return 1");  // a new topic in the panel
   await askPanel("Какая звезда ближе", "и почему?");
   await until(async () => (await chatState(inspect)).toasts.includes(BUSY_TEXT), { what: "the busy composer's message" });
   state = await chatState(inspect);
@@ -114,14 +114,15 @@ test("a fresh profile runs on the device and keeps the draft across hiding and s
 
   await click(desktop, inspect, "main", "#input15");
   await until(() => inspect.eval("main", "return document.activeElement.id === 'input15' && document.hasFocus()"), { what: "composer focused" });
-  await desktop.xdotool("type", "--delay", "15", "план на завтра");
-  await until(async () => (await chatState(inspect)).draft === "план на завтра", { what: "typed" });
+  // ASCII: xdotool types other letters by remapping a key, and loses the first one here
+  await desktop.xdotool("type", "--delay", "15", "plan na zavtra");
+  await until(async () => (await chatState(inspect)).draft === "plan na zavtra", { what: "typed" });
   await inspect.close("main");
   await until(async () => !(await inspect.window("main")).visible, { what: "hidden" });
   await showChat(inspect);
   state = await chatState(inspect);
-  assert.equal(state.draft, "план на завтра");
-  assert.equal(await inspect.eval("main", "return localStorage.getItem('draft:irta1:device18')"), "план на завтра");
+  assert.equal(state.draft, "plan na zavtra");
+  assert.equal(await inspect.eval("main", "return localStorage.getItem('draft:irta1:device18')"), "plan na zavtra");
   // Shown again, the window is ready to type into.
   await until(() => inspect.eval("main", "return document.activeElement.id === 'input15'"), { what: "composer focused after showing" });
 });
