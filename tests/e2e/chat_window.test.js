@@ -69,8 +69,17 @@ test("signed in through the service, the window takes the account's chats and th
     await until(async () => !(await inspect.window("main")).visible, { what: "chat hidden" });
     await desktop.xdotool("key", "alt+space");
     await until(async () => (await inspect.window("quick")).visible && (await quick("return document.activeElement.id === 'ask'")), { what: "panel open" });
-    await desktop.xdotool("type", "--delay", "15", question);
-    await until(async () => { const v = await quick("return byId('ask').value"); return v === question || new Error(JSON.stringify(v)); }, { what: "question typed" });
+    // xdotool types Cyrillic by remapping a key and may lose a letter under load: typed again
+    const typeQuestion = async () => {
+      await quick("byId('ask').value = ''; return 1");
+      await desktop.xdotool("type", "--delay", "15", question);
+    };
+    await typeQuestion();
+    await until(async () => {
+      if ((await quick("return byId('ask').value")) === question) return true;
+      await typeQuestion();
+      return false;
+    }, { what: "question typed", every: 300 });
     await desktop.xdotool("key", "Return");
     await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "panel answer", timeout: 30000 });
     await desktop.xdotool("type", "--delay", "15", draft);
