@@ -25,7 +25,7 @@ test: test-deps
 	@tests/run.sh $(BUILD)
 
 # Screenshots in the real host under Xvfb: the mascot in its looks, the studio, the quick panel, the chat
-# window and the chat client's data-layer pieces, light and dark; the profit report screen in Chromium.
+# window, the chat client's data-layer pieces and its files screen, light and dark; the profit report screen in Chromium.
 shots: test-deps build
 	@node tools/shots.js $(BUILD) out/shots
 	@node tools/quick_shots.js $(BUILD) out/shots
@@ -34,6 +34,7 @@ shots: test-deps build
 	@node tools/flow68_shots.js $(BUILD) out/shots
 	@node tools/sync_shots.js $(BUILD) out/shots
 	@node tools/daily_shots.js $(BUILD) out/shots
+	@node tools/files_shots.js $(BUILD) out/shots
 	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build

@@ -107,4 +107,24 @@ function privateByKind(pid) {
   return out;
 }
 
-module.exports = { tree, cpu, share, pss, privateByKind, median, range, figure };
+// Written private memory of a process in MiB.
+function dirty(pid) {
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return Number((text.match(/^Private_Dirty:\s+(\d+)/m) || [0, 0])[1]) / 1024;
+  } catch { return 0; }
+}
+// The chat window's web process: it has one of its own, started after the one the mascot and the
+// quick panel share (the chat page loads once the star is drawn).
+function chatProcess(pid) {
+  const webs = [];
+  for (const p of tree(pid)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      if (stat.includes("(WebKitWebProces")) webs.push([p, Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19])]);
+    } catch {}
+  }
+  return webs.sort((a, b) => b[1] - a[1])[0][0];
+}
+
+module.exports = { tree, cpu, share, pss, privateByKind, median, range, figure, dirty, chatProcess };

@@ -37,7 +37,7 @@
   const firstShown = (count, shown) => Math.max(0, count - shown);
 
   // Hash routes: "#name" or "#name?a=1"; unknown names are the chat.
-  const known = ["chat", "store", "mine", "companion", "projects", "settings", "profile", "sales"];
+  const known = ["chat", "store", "mine", "companion", "projects", "settings", "profile", "sales", "files"];
   function parseRoute(hash) {
     const text = String(hash ?? "").replace(/^#/, "");
     const q = text.indexOf("?");

@@ -69,8 +69,17 @@ test("signed in through the service, the window takes the account's chats and th
     await until(async () => !(await inspect.window("main")).visible, { what: "chat hidden" });
     await desktop.xdotool("key", "alt+space");
     await until(async () => (await inspect.window("quick")).visible && (await quick("return document.activeElement.id === 'ask'")), { what: "panel open" });
-    await desktop.xdotool("type", "--delay", "15", question);
-    await until(async () => { const v = await quick("return byId('ask').value"); return v === question || new Error(JSON.stringify(v)); }, { what: "question typed" });
+    // xdotool types Cyrillic by remapping a key and may lose a letter under load: typed again
+    const typeQuestion = async () => {
+      await quick("byId('ask').value = ''; return 1");
+      await desktop.xdotool("type", "--delay", "15", question);
+    };
+    await typeQuestion();
+    await until(async () => {
+      if ((await quick("return byId('ask').value")) === question) return true;
+      await typeQuestion();
+      return false;
+    }, { what: "question typed", every: 300 });
     await desktop.xdotool("key", "Return");
     await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "panel answer", timeout: 30000 });
     await desktop.xdotool("type", "--delay", "15", draft);
@@ -114,14 +123,15 @@ test("a fresh profile runs on the device and keeps the draft across hiding and s
 
   await click(desktop, inspect, "main", "#input15");
   await until(() => inspect.eval("main", "return document.activeElement.id === 'input15' && document.hasFocus()"), { what: "composer focused" });
-  await desktop.xdotool("type", "--delay", "15", "план на завтра");
-  await until(async () => (await chatState(inspect)).draft === "план на завтра", { what: "typed" });
+  // ASCII: xdotool types other letters by remapping a key, and loses the first one here
+  await desktop.xdotool("type", "--delay", "15", "plan na zavtra");
+  await until(async () => (await chatState(inspect)).draft === "plan na zavtra", { what: "typed" });
   await inspect.close("main");
   await until(async () => !(await inspect.window("main")).visible, { what: "hidden" });
   await showChat(inspect);
   state = await chatState(inspect);
-  assert.equal(state.draft, "план на завтра");
-  assert.equal(await inspect.eval("main", "return localStorage.getItem('draft:irta1:device18')"), "план на завтра");
+  assert.equal(state.draft, "plan na zavtra");
+  assert.equal(await inspect.eval("main", "return localStorage.getItem('draft:irta1:device18')"), "plan na zavtra");
   // Shown again, the window is ready to type into.
   await until(() => inspect.eval("main", "return document.activeElement.id === 'input15'"), { what: "composer focused after showing" });
 });

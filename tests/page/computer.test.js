@@ -10,7 +10,7 @@ const desktop = path.join(__dirname, "../../desktop");
 
 function load() {
   const scope = pageContext();
-  for (const f of ["documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+  for (const f of ["office.js", "documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return (expr) => vm.runInContext(expr, scope);
 }
 const plain = (v) => JSON.parse(JSON.stringify(v));

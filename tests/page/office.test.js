@@ -13,8 +13,8 @@ const desktop = path.join(__dirname, "../../desktop");
 const { DOMParser, XMLSerializer } = new JSDOM("").window;
 
 function load() {
-  const scope = pageContext({ fflate, DOMParser, XMLSerializer, atob, btoa });
-  for (const f of ["documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+  const scope = pageContext({ fflate, DOMParser, XMLSerializer, atob, btoa, TextDecoder, TextEncoder });
+  for (const f of ["office.js", "documents.js", "computer.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return scope;
 }
 const page = load();
@@ -52,7 +52,7 @@ function sheetXml({ protect = "", rows } = {}) {
   return decl + `<worksheet xmlns="${S}" xmlns:r="${R}"><dimension ref="A1:C7"/><sheetViews><sheetView workbookViewId="0"/></sheetViews><sheetFormatPr defaultRowHeight="15"/><sheetData>${data}</sheetData>${protect}<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>`;
 }
 
-const change = (bytes, ext, req) => page.officeChange(bytes, ext, { old: "", new: "", ...req });
+const change = (bytes, ext, req) => page.officeChange(bytes, ext, { old: "", new: "", ...req }, fflate);
 const failure = (fn) => { try { fn(); } catch (e) { return e.message; } return "no failure"; };
 
 function cellOf(files, ref) {

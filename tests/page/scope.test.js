@@ -179,6 +179,10 @@ const OTHER_USERS = new Set([
   // the synchronisation's switch and the drafts list: its settings section calls them today, the
   // personal hub's entries are to come
   "changeSync", "drafts69",
+  // the send pipeline calls these: the chat commands open the files screen, a message's attached
+  // files go through the files module (main.js looks up pendingFiles68 by name); the benchmark
+  // drives process68 in the real host
+  "files68", "attachments68", "pendingFiles68", "attach68", "takeFiles68", "process68",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

@@ -154,8 +154,13 @@ const actions = {
     const history = Array.isArray(b.history) ? b.history.length : 0;
     const image = b.image ? "с изображением" : "без изображения";
     const model = b.model ?? "нет";
+    // A photo or files' text from the files module: what came, echoed so the page test sees it.
+    const attached = typeof b.image === "string" ? /^data:([^;,]+);base64,(.*)$/s.exec(b.image) : null;
+    const echo = b.visionConsent !== undefined || b.private68 !== undefined
+      ? `; согласие ${b.visionConsent === true}, приватно ${b.private68 === true}, снимок ${attached ? attached[1] : "нет"} ${attached ? Buffer.from(attached[2], "base64").length : 0} Б, текст ${String(b.text ?? "").length} зн.`
+      : "";
     return {
-      answer: `Ответ модели ${model} (${b.gatewayId ?? "без слота"}), режим ${b.mode ?? "нет"}, история ${history}, ${image}: ${b.text ?? ""}`,
+      answer: `Ответ модели ${model} (${b.gatewayId ?? "без слота"}), режим ${b.mode ?? "нет"}, история ${history}, ${image}: ${b.text ?? ""}${echo}`,
       got: { model: b.model, gatewayId: b.gatewayId, mode: b.mode, history, image: !!b.image },
     };
   },
