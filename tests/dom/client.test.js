@@ -347,12 +347,7 @@ test("the clocks: reminders come every 15 s, once each and not in quiet mode; th
   await page.clock.runFor(15000);
   await page.waitForFunction(() => __shell.toasts.includes("Тихо"));
 
-  // a skill made in the quick panel comes in at the host's pulse, but not twice within 8 s; a focus
-  // the browser gives the page meanwhile (other pages of a loaded run close) would pulse as well
-  await page.evaluate(() => {
-    window.__noFocus = (e) => e.stopImmediatePropagation();
-    addEventListener("focus", window.__noFocus, true);
-  });
+  // a skill made in the quick panel comes in at the host's pulse, but not twice within 8 s
   const skill = (title) => JSON.stringify({ id: crypto.randomUUID(), title, text: "Сделай" });
   const created = () => page.evaluate(() => (db.created || []).map((s) => s.title));
   await page.evaluate((v) => { localStorage.setItem("quickSkill:acc-frank", v); }, skill("Первый"));
@@ -372,7 +367,6 @@ test("the clocks: reminders come every 15 s, once each and not in quiet mode; th
 
   // a handoff waiting when the window gets the focus is taken then
   await page.evaluate(() => {
-    removeEventListener("focus", window.__noFocus, true);
     localStorage.setItem("irta:handoff:acc-frank:h-1", JSON.stringify([["в", "о", "Ирта", [], null, "", "h-1"]]));
     dispatchEvent(new Event("focus"));
   });
