@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, irtaOrigin.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, greet33, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, irtaOrigin.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -404,6 +404,7 @@
         box.append(signIn);
       }
     }
+    window.greet33?.(box, (text) => { setComposer(text); $("input15").focus(); });
     thread.replaceChildren(box);
     cycleWords(line, ["Спроси о чём угодно.", "Напиши текст, план или письмо.", "Разберём задачу вместе."]);
     entrance(box.children);

@@ -171,6 +171,8 @@ const OTHER_USERS = new Set([
   // (the catalogue differences, the local tools and answers), the files screen (attachments)
   "chatModels", "chatRoute", "chatDefaultModel", "tools65", "run", "local65", "toolSelector65", "toolSend65",
   "rolePacks65", "attachments18",
+  // the hub "Центр Ирты" opens these by name (core65.js's hook("openMemory"))
+  "openMemory", "openDevices",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

@@ -6,8 +6,8 @@ const { bridgeScript } = require("./browser");
 const { post, signIn } = require("./quick");
 
 async function openClient(suite, { storage = {}, account = null, viewport, colorScheme = "light", clock = false,
-  platform = "linux", init = null, hash = "" } = {}) {
-  const context = await suite.browser.newContext({ viewport: viewport || { width: 1120, height: 780 }, colorScheme });
+  platform = "linux", init = null, hash = "", timezoneId } = {}) {
+  const context = await suite.browser.newContext({ viewport: viewport || { width: 1120, height: 780 }, colorScheme, timezoneId });
   await context.addInitScript(bridgeScript());
   const page = await context.newPage();
   // A paused clock: the page's timers move only when the test runs the clock on.
