@@ -1,4 +1,4 @@
-// Provides: importQuick, openMiniThread, takeSkills, openMemory, openDevices, drawWork33, greet33. Uses: keys, row, account, db, changeDb, saveProfile, reloadAccount, refreshWork, work33, callApi, composerState18, openThread18, renderHistory, toast, modal, confirmAction, navigate, addScreen, entrance, icsCalendar, saveDownload, chatDefaultModel, irtaPlatform, irtaPeek.
+// Provides: importQuick, openMiniThread, takeSkills, openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33. Uses: keys, row, account, db, changeDb, saveProfile, reloadAccount, refreshWork, work33, callApi, composerState18, openThread18, renderHistory, toast, modal, confirmAction, navigate, addScreen, entrance, icsCalendar, decodeText, attachments18, saveDownload, chatDefaultModel, irtaPlatform, irtaPeek.
 // What the quick panel hands over to the chat client: conversations, an open request and skills.
 // The relay handler in this page writes the keys; these hooks take them over once, through the
 // record's one writer.
@@ -711,6 +711,178 @@
     }
   }
 
+  // ---- projects
+
+  const PROJECT = { name: 60, notes: 1800, files: 6, fileName: 80, fileBytes: 20000, chars: 5000, budget: 11500, recentChats: 3, recentText: 300 };
+  const T_PROJECT = {
+    badFiles: "Проверь формат и объём файлов. Максимум 6 файлов.",
+    noRoom: "Недостаточно места в браузере",
+    deleteAsk: "Удалить проект, его материалы и все его чаты?",
+  };
+  let project33 = null;  // the id of the project the user is in
+  const projectsOf = (d) => (Array.isArray(d && d.projects) ? d.projects : []).filter((p) => p && typeof p === "object" && typeof p.id === "string" && typeof p.name === "string");
+  const currentProject33 = () => (project33 && projectsOf(db).find((p) => p.id === project33)) || null;
+  const chatProject = (chat) => (Array.isArray(chat) && Array.isArray(chat[0]) && typeof chat[0][row.project] === "string" ? chat[0][row.project] : "");
+  // The sidebar shows the project's conversations inside a project, the personal ones outside.
+  const inProject33 = (chat) => chatProject(chat) === (project33 || "");
+
+  // A file the form takes: its name's type and bytes; the texts together stay within 5000 characters.
+  function fileFits(name, size, texts, text) {
+    return /\.(txt|md|csv)$/i.test(name) && size <= PROJECT.fileBytes && texts.length < PROJECT.files &&
+      texts.reduce((n, t) => n + t.length, 0) + text.length <= PROJECT.chars;
+  }
+
+  // Cut to n UTF-16 units, never inside a surrogate pair.
+  const cutText = (text, n) => {
+    let t = String(text).slice(0, n);
+    if (/[\uD800-\uDBFF]$/.test(t)) t = t.slice(0, -1);
+    return t;
+  };
+
+  // What a model question in a project carries: the project and a little of its other chats,
+  // as JSON text of at most 11500 characters that is still JSON: the recent rows go first, then
+  // the file texts are shortened.
+  function projectData(project = currentProject33(), chats = db.chats, openId = null) {
+    if (!project) return "";
+    const recent = [];
+    let taken = 0;
+    for (const chat of Array.isArray(chats) ? chats : []) {
+      if (taken >= PROJECT.recentChats) break;
+      if (chatProject(chat) !== project.id || (openId && chat[0][row.id] === openId)) continue;
+      taken++;
+      const plain = chat.filter((r) => Array.isArray(r) && typeof r[0] === "string" && typeof r[1] === "string" && !r[row.flag] &&
+        !(Array.isArray(r[row.files]) && r[row.files].length));
+      for (const r of plain.slice(-2)) recent.push([cutText(r[0], PROJECT.recentText), cutText(r[1], PROJECT.recentText)]);
+    }
+    const data = {
+      name: String(project.name).slice(0, PROJECT.name), notes: typeof project.notes === "string" ? project.notes.slice(0, PROJECT.notes) : "",
+      files: (Array.isArray(project.files) ? project.files : []).filter((f) => f && typeof f.name === "string" && typeof f.text === "string")
+        .map((f) => ({ name: f.name.slice(0, PROJECT.fileName), text: f.text })),
+      recent,
+    };
+    let text = JSON.stringify(data);
+    while (text.length > PROJECT.budget && data.recent.length) {
+      data.recent.pop();
+      text = JSON.stringify(data);
+    }
+    // each cut removes at least as many JSON characters as text ones: one or two turns a file
+    for (let i = data.files.length - 1; i >= 0 && text.length > PROJECT.budget; i--) {
+      const f = data.files[i];
+      while (text.length > PROJECT.budget && f.text) {
+        f.text = cutText(f.text, Math.max(0, f.text.length - Math.max(1, text.length - PROJECT.budget)));
+        text = JSON.stringify(data);
+      }
+    }
+    while (text.length > PROJECT.budget && data.notes) {  // name and notes alone fit; a guard all the same
+      data.notes = cutText(data.notes, Math.max(0, data.notes.length - Math.max(1, text.length - PROJECT.budget)));
+      text = JSON.stringify(data);
+    }
+    return text;
+  }
+
+  function enterProject(id) {
+    project33 = id;
+    window.openThread18?.(null, null);  // a new chat in it, and the sidebar follows
+  }
+
+  function drawProjects(root) {
+    const page = el33("div", "page15 mine33");
+    const here = currentProject33();
+    page.append(el33("h1", "", here ? here.name : "Проекты"));
+    const top = el33("div", "row33");
+    top.append(button33("primary15", "Новый проект", () => projectForm(page)));
+    if (here) top.append(button33("quiet15", "В личный чат", () => enterProject(null)));
+    page.append(top);
+    const list = el33("div", "jobs33");
+    const projects = projectsOf(db);
+    if (!projects.length) list.append(el33("p", "note15", "Проекты держат вместе чаты, инструкции и материалы одной темы."));
+    for (const p of projects) {
+      const count = db.chats.filter((c) => chatProject(c) === p.id).length;
+      const item = el33("div", "job33");
+      const name = button33("jobTitle33", p.name, () => enterProject(p.id));
+      const files = Array.isArray(p.files) ? p.files.length : 0;
+      item.append(name, el33("small", "", "Чатов · " + count + (files ? " · материалов · " + files : "")),
+        button33("link33", "Изменить", () => projectForm(page, p)), button33("link33", "Удалить", () => deleteProject(p.id)));
+      list.append(item);
+    }
+    page.append(list);
+    root.replaceChildren(page);
+    window.entrance?.(page.children);
+  }
+
+  function projectForm(page, old = null) {
+    const box = card33(old ? "Проект" : "Новый проект");
+    const name = el33("input", "field33");
+    name.maxLength = PROJECT.name;
+    name.placeholder = "Название";
+    name.setAttribute("aria-label", "Название проекта");
+    name.value = old ? old.name : "";
+    const notes = el33("textarea", "field33");
+    notes.maxLength = PROJECT.notes;
+    notes.rows = 4;
+    notes.placeholder = "Инструкции: что Ирте учитывать в чатах проекта";
+    notes.setAttribute("aria-label", "Инструкции");
+    notes.value = old && typeof old.notes === "string" ? old.notes : "";
+    let files = old && Array.isArray(old.files) ? old.files.filter((f) => f && typeof f.name === "string" && typeof f.text === "string") : [];
+    const fileList = el33("ul", "goals33");
+    const drawFiles = () => fileList.replaceChildren(...files.map((f, i) => {
+      const li = el33("li");
+      li.append(el33("span", "", f.name), button33("link33", "Убрать", () => { files = files.filter((_, j) => j !== i); drawFiles(); }));
+      return li;
+    }));
+    drawFiles();
+    const pick = el33("input");
+    pick.type = "file";
+    pick.multiple = true;
+    pick.accept = ".txt,.md,.csv";
+    pick.setAttribute("aria-label", "Материалы");
+    const notice = el33("p", "notice33");
+    pick.addEventListener("change", async () => {
+      const next = [...files];
+      for (const f of pick.files) {
+        const text = f.size <= PROJECT.fileBytes ? decodeText(new Uint8Array(await f.arrayBuffer())) : "";
+        if (typeof text !== "string" || !fileFits(f.name, f.size, next.map((x) => x.text), text)) {
+          notice.textContent = T_PROJECT.badFiles;
+          continue;
+        }
+        next.push({ name: f.name.slice(0, PROJECT.fileName), text });
+      }
+      files = next;
+      pick.value = "";
+      drawFiles();
+    });
+    const save = button33("primary15", "Сохранить", () => {
+      const title = name.value.trim().slice(0, PROJECT.name);
+      if (!title) return (notice.textContent = "Назови проект");
+      const id = old ? old.id : crypto.randomUUID();
+      const value = { id, name: title, notes: notes.value.slice(0, PROJECT.notes), files };
+      // newest first; a refused write leaves the list as it was (changeDb restores it)
+      if (!changeDb((d) => { d.projects = [value, ...projectsOf(d).filter((p) => p.id !== id)]; })) return (notice.textContent = T_PROJECT.noRoom);
+      enterProject(id);
+    });
+    const row33 = el33("div", "row33");
+    row33.append(save, button33("quiet15", "Отмена", () => drawProjects(page.parentNode)));
+    box.append(name, notes, el33("p", "note15", "Материалы: до 6 файлов .txt, .md или .csv, вместе до 5000 символов."), pick, fileList, notice, row33);
+    page.append(box);
+    name.focus();
+  }
+
+  async function deleteProject(id) {
+    if (!(await confirmAction(T_PROJECT.deleteAsk, "Удалить", { danger: true }))) return;
+    const gone = db.chats.filter((c) => chatProject(c) === id);
+    const attached = gone.flatMap((c) => c.flatMap((r) => (Array.isArray(r) && Array.isArray(r[row.files]) ? r[row.files] : [])))
+      .map((f) => f && f.id).filter((x) => typeof x === "string");
+    const ok = changeDb((d) => {
+      d.projects = projectsOf(d).filter((p) => p.id !== id);
+      d.chats = d.chats.filter((c) => chatProject(c) !== id);
+    });
+    if (!ok) return say(T_PROJECT.noRoom);
+    for (const a of attached) window.attachments18?.delete(a).catch(() => {});
+    if (project33 === id) project33 = null;
+    window.renderHistory?.();
+    navigate("projects");
+  }
+
   // ---- the greeting of an empty chat and its ideas (which only fill the composer)
 
   function greet33(box, fill) {
@@ -718,25 +890,29 @@
     const id = a.identity && typeof a.identity === "object" ? a.identity : {};
     const name = [id.name, id.nickname].find((n) => typeof n === "string" && n.trim()) || "";
     const h = box.querySelector("h1");
-    if (h) h.textContent = greeting(new Date().getHours(), a.code === "device18" ? "" : name, "");
+    const here = currentProject33();
+    if (h) h.textContent = greeting(new Date().getHours(), a.code === "device18" ? "" : name, here ? here.name : "");
     const ideas = box.querySelector(".ideas15");
     if (!ideas) return;
     const profile = profileNow();
     if (profile.hideIdeas) return ideas.remove();
     const goal = goalsOf(profile).find((g) => !g.done);
     const list = [];
-    const newest = db.chats.find((c) => Array.isArray(c) && Array.isArray(c[0]) && !c[0][row.project]);
+    const newest = db.chats.find((c) => Array.isArray(c) && Array.isArray(c[0]) && inProject33(c));
     if (newest) list.push(["Продолжить чат", () => window.openThread18?.(newest, null)]);
     list.push(goal
       ? ["Следующий шаг", () => fill("Помоги выбрать следующий шаг для цели «" + goal.title + "». ")]
-      : ["Составить план", () => fill("Составь план на день. ")]);
-    list.push(["Напоминания", () => navigate("companion", { tab: "plan" })], ["Навыки", () => navigate("store")]);
+      : ["Составить план", () => fill("Составь план " + (here ? "проекта" : "на день") + ". ")]);
+    list.push(here ? ["Материалы", () => navigate("projects")] : ["Напоминания", () => navigate("companion", { tab: "plan" })], ["Навыки", () => navigate("store")]);
     ideas.replaceChildren(...list.map(([label, run]) => button33("idea15", label, run)));
   }
 
-  if (typeof addScreen === "function") addScreen("companion", drawCompanion);
-  window.irtaPeek?.({ factCategory, staleFact, greeting, daySummary, toneOf, jobWord, memorySummary });
+  if (typeof addScreen === "function") {
+    addScreen("companion", drawCompanion);
+    addScreen("projects", drawProjects);
+  }
+  window.irtaPeek?.({ factCategory, staleFact, greeting, daySummary, toneOf, jobWord, memorySummary, projectData, fileFits, cutText });
 
-  Object.assign(window, { openMemory, openDevices, drawWork33, greet33 });
+  Object.assign(window, { openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33 });
   Object.assign(window, { importQuick, openMiniThread, takeSkills });
 })();

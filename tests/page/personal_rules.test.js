@@ -150,3 +150,38 @@ test("the iCalendar writer: CRLF, escapes with the backslash first, UTC times, D
   // folding never cuts a character: each folded piece is valid UTF-8 by itself
   for (const l of lines) assert.equal(Buffer.from(l).toString(), l);
 });
+
+test("project files: type, size, six at most, 5000 characters together", () => {
+  const t3000 = "а".repeat(3000);
+  const cases = [
+    ["план.txt", 100, [], "текст", true],
+    ["ЗАМЕТКИ.MD", 100, [], "текст", true],
+    ["таблица.csv", 20000, [], "x", true],
+    ["большой.txt", 20001, [], "x", false],
+    ["отчёт.pdf", 10, [], "x", false],
+    ["второй.txt", 6000, [t3000], t3000, false],     // two of 3000 characters: the second is refused
+    ["седьмой.txt", 1, ["1", "2", "3", "4", "5", "6"], "7", false],
+    ["ровно.txt", 1, ["а".repeat(4999)], "б", true],
+  ];
+  for (const [name, size, texts, text, want] of cases) assert.equal(inner.fileFits(name, size, texts, text), want, name);
+});
+
+test("projectData stays valid JSON within 11500 characters: recent rows go first, then file texts", () => {
+  const project = { id: "p", name: "Ремонт", notes: "Кухня", files: [{ name: "смета.txt", text: "😀".repeat(2400) }, { name: "план.md", text: "\"\\\n".repeat(1200) }] };
+  const chat = (id, q) => [[q, "ответ " + "я".repeat(400), "Ирта", [], null, "p", id], ["с файлом", "нет", "Ирта", [{ id: "f" }], null, "p"],
+    ["второй", "ответ", "Ирта", [], null, "p"], ["ждёт", "", "Ирта", [], "wait59:1:2", "p"]];
+  const chats = [chat("c1", "один"), [["чужой", "о", "Ирта", [], null, "", "x"]], chat("c2", "два"), chat("c3", "три"), chat("c4", "четыре")];
+  const small = JSON.parse(inner.projectData({ ...project, files: [] }, chats, "c1"));
+  // three other chats, their last two plain rows each, cut to 300
+  assert.deepEqual(small.recent.map((r) => r[0]), ["два", "второй", "три", "второй", "четыре", "второй"]);
+  assert.equal(small.recent[0][1].length, 300);
+  const text = inner.projectData(project, chats, "c1");
+  assert.ok(text.length <= 11500, String(text.length));
+  const data = JSON.parse(text);
+  assert.equal(data.recent.length, 0);
+  assert.ok(!/[\uD800-\uDBFF]$/.test(data.files[0].text) && !/^[\uDC00-\uDFFF]/.test(data.files[0].text));
+  assert.equal(data.files[0].text, "😀".repeat(2400));  // the last file is shortened first
+  assert.ok(data.files[1].text.length < 3600 && data.files[1].text.length > 0);
+  assert.equal(inner.projectData(null, chats), "");
+  assert.equal(inner.cutText("a😀", 2), "a");
+});

@@ -173,6 +173,8 @@ const OTHER_USERS = new Set([
   "rolePacks65", "attachments18",
   // the hub "Центр Ирты" opens these by name (core65.js's hook("openMemory"))
   "openMemory", "openDevices",
+  // the send pipeline's model question in a project carries these
+  "projectData", "currentProject33",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.
