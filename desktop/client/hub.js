@@ -366,12 +366,22 @@
     return m && +m[1] < 24 && +m[2] < 60 ? +m[1] * 60 + +m[2] : null;
   }
 
+  // The stored notices: "upto:" + the time of the last check that showed something, then ids.
+  // A task due by then was due at that check: it is never news again, however many there were.
+  const UPTO = "upto:";
+  const uptoOf = (seen) => {
+    const first = seen.find((id) => id.startsWith(UPTO));
+    const n = first ? Number(first.slice(UPTO.length)) : 0;
+    return Number.isFinite(n) ? n : 0;
+  };
+
   // Notices due now and not seen: open tasks whose time has come, and the morning text once a
   // local day after the summary's time.
   function dueNotices(profile, seen, now, morning = null) {
     const fresh = [];
+    const upto = Math.min(uptoOf(seen), now);  // a clock moved back keeps what is due now quiet
     for (const t of tasksOf(profile)) {
-      if (!openTask(t) || t.at > now) continue;
+      if (!openTask(t) || t.at > now || t.at <= upto) continue;
       const id = taskNotice(t);
       if (!seen.includes(id) && !fresh.some((n) => n.id === id)) fresh.push({ id, text: t.title });
     }
@@ -387,18 +397,20 @@
     return fresh;
   }
 
-  // The ids kept, at most 200: those that can no longer fire go first (past days, tasks done,
-  // deleted or changed), then the oldest. An open task past its time keeps its id: dropping it
-  // would announce it again.
+  // The ids kept, at most 200 with the time of this check first: those that can no longer fire
+  // go first (past days, tasks done, deleted or changed), then the oldest.
+  // With "upto" first, the ids that can still fire matter most: tasks due after it.
   function keptNotices(ids, profile, now) {
+    const room = NOTICES_KEPT - 1;
     const live = new Set(tasksOf(profile).filter(openTask).map(taskNotice));
     live.add("day:" + localDay(now));
-    let list = [...new Set(ids)];
-    if (list.length <= NOTICES_KEPT) return list;
-    const dead = list.filter((id) => !live.has(id));
-    const drop = new Set(dead.slice(0, list.length - NOTICES_KEPT));
-    list = list.filter((id) => !drop.has(id));
-    return list.slice(-NOTICES_KEPT);
+    let list = [...new Set(ids)].filter((id) => !id.startsWith(UPTO));
+    if (list.length > room) {
+      const dead = list.filter((id) => !live.has(id));
+      const drop = new Set(dead.slice(0, list.length - room));
+      list = list.filter((id) => !drop.has(id)).slice(-room);
+    }
+    return [UPTO + now, ...list];
   }
 
   // Reminders come whether or not the window is shown and with the device account too; quiet

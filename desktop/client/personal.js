@@ -110,6 +110,7 @@
 
   const DAY = 86400000;
   const STALE = 90 * DAY;
+  const FACT_PAGE = 100;
   const LIMITS = { fact: 1600, wishes: 2000, goal: 120, goals: 20, task: 140, job: 11000, paste: 12000, device: 55 };
   const T33 = {
     memoryAbout: "В новых чатах выбранная модель получит твои пожелания и до 8 подходящих записей. Сами чаты хранятся в браузере.",
@@ -209,8 +210,10 @@
   };
   const errorText = (e) => (e && e.message ? String(e.message) : "Ошибка сервера");
   const profileNow = () => (account && account.profile) || {};
-  const dateText = (ms) => new Date(ms).toLocaleDateString("ru-RU", { day: "numeric", month: "long", year: "numeric" });
-  const timeText = (ms) => new Date(ms).toLocaleString("ru-RU", { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit" });
+  // One formatter each: a long list formats every line.
+  let dates = null, times = null;
+  const dateText = (ms) => (dates ??= new Intl.DateTimeFormat("ru-RU", { day: "numeric", month: "long", year: "numeric" })).format(ms);
+  const timeText = (ms) => (times ??= new Intl.DateTimeFormat("ru-RU", { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit" })).format(ms);
 
   // A profile change, saved in turn; the failure is shown where the screen shows its notices.
   async function changeProfile(change, notice) {
@@ -308,8 +311,23 @@
     const now = Date.now();
     const facts = (Array.isArray(items) ? items : []).filter((f) => f && typeof f === "object" && typeof f.text === "string");
     if (!facts.length) return list.replaceChildren(el33("p", "note15", "Пока ничего не записано."));
-    const frag = document.createDocumentFragment();
-    for (const f of facts) {
+    list.replaceChildren();
+    // a hundred at a time: a long memory stays quick to open
+    const more = (from) => {
+      const frag = document.createDocumentFragment();
+      for (const f of facts.slice(from, from + FACT_PAGE)) frag.append(factItem(f));
+      if (from + FACT_PAGE < facts.length) {
+        const rest = button33("link33 more33", "Показать ещё · " + (facts.length - from - FACT_PAGE), () => {
+          rest.remove();
+          more(from + FACT_PAGE);
+        });
+        frag.append(rest);
+      }
+      list.append(frag);
+    };
+    more(0);
+
+    function factItem(f) {
       const item = el33("div", "fact33");
       const line = (staleFact(f.created, now) ? "Проверь актуальность · " : "") + factCategory(f.text) + " · " +
         (f.kind === "auto" ? "Автоматически" : "Вручную") + (typeof f.created === "number" ? " · " + dateText(f.created) : "");
@@ -323,9 +341,8 @@
         try { drawFacts(list, (await callApi("memory", { action: "remove", id: f.id })).items, notice); } catch (e) { notice.textContent = errorText(e); }
       }));
       item.append(text, el33("small", "factLine33", line), tools);
-      frag.append(item);
+      return item;
     }
-    list.replaceChildren(frag);
   }
 
   // ---- "Моя Ирта"
@@ -447,7 +464,7 @@
     const open = tasks.some((t) => goodTask(t) && !t.done);
     const head = card33("");
     head.append(el33("p", "kicker33", "СВОДКА · " + dateText(now)), el33("h2", "", open ? "План на день" : "Время для новых планов"),
-      el33("p", "note15", "На сегодня · " + sum.today + "   ·   Выполнено · " + sum.done + "   ·   Просрочено · " + sum.late));
+      el33("p", "note15 sum33", "На сегодня · " + sum.today + "   ·   Выполнено · " + sum.done + "   ·   Просрочено · " + sum.late));
 
     const add = card33("");
     const form = el33("form", "row33");
@@ -509,7 +526,9 @@
     time.setAttribute("aria-label", "Время сводки");
     const on = switch33("Утренняя сводка", profile.daily === true, (v) => changeProfile((p) => ({ ...p, daily: v, time: time.value || "09:00" })));
     time.addEventListener("change", () => changeProfile((p) => ({ ...p, time: time.value || "09:00" })));
-    daily.append(on.row, time);
+    const at = el33("label", "switchRow15");
+    at.append(el33("span", "", "Время сводки"), time);
+    daily.append(on.row, at);
     page.append(head, add, list, daily);
   }
 
@@ -789,7 +808,7 @@
     const page = el33("div", "page15 mine33");
     const here = currentProject33();
     page.append(el33("h1", "", here ? here.name : "Проекты"));
-    const top = el33("div", "row33");
+    const top = el33("div", "row33 top33");
     top.append(button33("primary15", "Новый проект", () => projectForm(page)));
     if (here) top.append(button33("quiet15", "В личный чат", () => enterProject(null)));
     page.append(top);

@@ -54,7 +54,7 @@ test("a reminder fires once while hidden, a silent one waits for the window, qui
   });
   await hide(page, true);
   await page.clock.runFor(30000);
-  assert.deepEqual(JSON.parse(await c.stored("irtaNoticesacc-rita")).length, 1);
+  assert.equal(JSON.parse(await c.stored("irtaNoticesacc-rita")).filter((id) => id.startsWith("task:")).length, 1);
   // quiet mode while shown: nothing, and nothing lost
   await page.evaluate(() => { window.irtaQuiet = true; });
   await hide(page, false);
@@ -63,7 +63,7 @@ test("a reminder fires once while hidden, a silent one waits for the window, qui
   await page.evaluate(() => { window.irtaQuiet = false; });
   await page.clock.runFor(15000);
   assert.ok((await toasts(page)).includes("Вторая"));
-  assert.equal(JSON.parse(await c.stored("irtaNoticesacc-rita")).length, 2);
+  assert.equal(JSON.parse(await c.stored("irtaNoticesacc-rita")).filter((id) => id.startsWith("task:")).length, 2);
 
   // a reload announces nothing again
   await page.reload();
