@@ -218,6 +218,7 @@
   let workItems = [];        // the last `activity` list, as served
   let workError = "";
   let listing = false;
+  let relist = false;
 
   const readLocal = (key) => {
     try {
@@ -235,11 +236,15 @@
     if (!force && now - lastPulse < EVERY.pulseGap) return;
     lastPulse = now;
     takeSkills();
-    if (signed18 && !listing) {
+    if (signed18 && listing) relist = true;  // the list in flight may predate a change: one more after it
+    else if (signed18) {
       listing = true;
       try {
         await heartbeat(now);
-        await listWork();
+        do {
+          relist = false;
+          await listWork();
+        } while (relist);
       } finally {
         listing = false;
       }
@@ -295,7 +300,8 @@
   async function listWork() {
     let reply;
     try {
-      reply = await callApi("activity", { action: "list", device: record(db.device) ? db.device.id : undefined, proof: deviceProof() });
+      const me = record(db.device) ? db.device.id : null;
+      reply = await callApi("activity", me ? { action: "list", device: me, proof: deviceProof() } : { action: "list" });
     } catch (e) {
       workError = e && e.message ? String(e.message) : "Ошибка сервера";
       window.drawWork33?.();
@@ -366,8 +372,8 @@
     return m && +m[1] < 24 && +m[2] < 60 ? +m[1] * 60 + +m[2] : null;
   }
 
-  // The stored notices: "upto:" + the time of the last check that showed something, then ids.
-  // A task due by then was due at that check: it is never news again, however many there were.
+  // The stored notices: ids, and "upto:" + a task time when more open tasks were shown than 200
+  // ids hold: those of the oldest were let go, and no task due by that time is news again.
   const UPTO = "upto:";
   const uptoOf = (seen) => {
     const first = seen.find((id) => id.startsWith(UPTO));
@@ -379,7 +385,7 @@
   // local day after the summary's time.
   function dueNotices(profile, seen, now, morning = null) {
     const fresh = [];
-    const upto = Math.min(uptoOf(seen), now);  // a clock moved back keeps what is due now quiet
+    const upto = uptoOf(seen);
     for (const t of tasksOf(profile)) {
       if (!openTask(t) || t.at > now || t.at <= upto) continue;
       const id = taskNotice(t);
@@ -397,20 +403,29 @@
     return fresh;
   }
 
-  // The ids kept, at most 200 with the time of this check first: those that can no longer fire
-  // go first (past days, tasks done, deleted or changed), then the oldest.
-  // With "upto" first, the ids that can still fire matter most: tasks due after it.
+  // The ids kept, at most 200: those that can no longer fire go first (past days, tasks done,
+  // deleted or changed), then the oldest; an open task's id is let go only for room, and then
+  // "upto:" keeps it quiet.
   function keptNotices(ids, profile, now) {
     const room = NOTICES_KEPT - 1;
+    let upto = uptoOf(ids);
     const live = new Set(tasksOf(profile).filter(openTask).map(taskNotice));
     live.add("day:" + localDay(now));
     let list = [...new Set(ids)].filter((id) => !id.startsWith(UPTO));
     if (list.length > room) {
       const dead = list.filter((id) => !live.has(id));
       const drop = new Set(dead.slice(0, list.length - room));
+      list = list.filter((id) => !drop.has(id));
+    }
+    if (list.length > room) {
+      const at = (id) => Number(id.split(":")[1]);
+      const tasks = list.filter((id) => id.startsWith("task:")).sort((x, y) => at(x) - at(y));
+      const gone = tasks.slice(0, list.length - room);
+      for (const id of gone) upto = Math.max(upto, at(id));
+      const drop = new Set(gone);
       list = list.filter((id) => !drop.has(id)).slice(-room);
     }
-    return [UPTO + now, ...list];
+    return upto > 0 ? [UPTO + upto, ...list] : list;
   }
 
   // Reminders come whether or not the window is shown and with the device account too; quiet

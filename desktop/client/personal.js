@@ -1,4 +1,4 @@
-// Provides: importQuick, openMiniThread, takeSkills, openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33. Uses: keys, row, account, db, changeDb, saveProfile, reloadAccount, refreshWork, work33, callApi, composerState18, openThread18, renderHistory, toast, modal, confirmAction, navigate, addScreen, entrance, icsCalendar, decodeText, attachments18, saveDownload, chatDefaultModel, irtaPlatform, irtaPeek.
+// Provides: importQuick, openMiniThread, takeSkills, openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33. Uses: keys, row, account, db, changeDb, saveProfile, reloadAccount, refreshWork, work33, callApi, composerState18, openThread18, renderHistory, toast, modal, confirmAction, navigate, addScreen, entrance, openHub, icsCalendar, decodeText, attachments18, saveDownload, chatDefaultModel, irtaPlatform, irtaPeek.
 // What the quick panel hands over to the chat client: conversations, an open request and skills.
 // The relay handler in this page writes the keys; these hooks take them over once, through the
 // record's one writer.
@@ -361,7 +361,10 @@
       b.setAttribute("aria-checked", String(t === tab));
       head.append(b);
     }
-    page.append(el33("h1", "", tab === "tasks" ? "Фоновые задачи" : tab === "plan" ? "Сводка и напоминания" : "Моя Ирта"), head);
+    const title = el33("div", "title33");
+    title.append(el33("h1", "", tab === "tasks" ? "Фоновые задачи" : tab === "plan" ? "Сводка и напоминания" : "Моя Ирта"));
+    if (typeof window.openHub === "function") title.append(button33("quiet15 hubOpen33", "Центр Ирты", () => window.openHub()));
+    page.append(title, head);
     if (tab === "tasks") drawJobs(page);
     else if (tab === "plan") drawPlan(page);
     else drawMine(page);

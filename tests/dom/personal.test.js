@@ -140,10 +140,14 @@ test("quick profile changes never undo each other, and a goal past 20 is refused
   await c.ready();
   const { page } = c;
   await page.waitForSelector(".goals33");
-  // a tone choice and a goal at once
-  await Promise.all([page.click("[aria-label='Юмор'] >> text=Иногда шути"), page.click("[aria-label='Эмодзи'] >> text=Без эмодзи")]);
+  // two tone choices and a goal in the same moment
   await page.fill("[aria-label='Новая цель']", "<i>Двадцатая</i>");
-  await page.press("[aria-label='Новая цель']", "Enter");
+  await page.evaluate(() => {
+    const pick = (row, word) => [...document.querySelectorAll(`[aria-label='${row}'] button`)].find((b) => b.textContent === word).click();
+    pick("Юмор", "Иногда шути");
+    pick("Эмодзи", "Без эмодзи");
+    document.querySelector(".goals33 + form").requestSubmit();
+  });
   await page.waitForFunction(() => document.querySelector(".goals33").children.length === 20);
   await page.waitForFunction(() => JSON.stringify(account.profile.tone) === "[0,2,1,0,0]", null, { polling: 100 });
   assert.deepEqual(a.profile.tone, [0, 2, 1, 0, 0]);

@@ -83,19 +83,21 @@ test("reminder notices: due open tasks once, the morning text once a local day",
   assert.deepEqual(plain(inner.dueNotices(profile, seen, now - DAY, morning)).map((n) => n.id), ["day:2026-12-30"]);
 });
 
-test("at most 200 notice ids: the check's time first, then those that can still fire", () => {
+test("at most 200 notice ids: those that can no longer fire go first, an open task's stays", () => {
   const now = new Date(2026, 11, 31, 12).getTime();
   const open = { title: "Давняя", at: now - 300 * DAY };
-  const later = { title: "Вечером", at: now + 3600000 };
-  const profile = { tasks: [open, later] };
+  const profile = { tasks: [open] };
   const openId = "task:" + open.at + ":Давняя";
   const ids = [openId, "day:2026-12-31", ...Array.from({ length: 250 }, (_, i) => "task:" + i + ":удалённая")];
   const kept = plain(inner.keptNotices(ids, profile, now));
-  assert.equal(kept.length, 200);
-  assert.equal(kept[0], "upto:" + now);
+  assert.ok(kept.length <= 200);
   assert.ok(kept.includes(openId) && kept.includes("day:2026-12-31"));
+  assert.ok(!kept.some((id) => id.startsWith("upto:")));  // nothing open was let go
   assert.equal(kept.at(-1), "task:249:удалённая");  // the newest of the dead stay
   assert.deepEqual(plain(inner.dueNotices(profile, kept, now)), []);
+  // a task that arrives late (from another device) with a time already past is still news
+  const late = { tasks: [open, { title: "С телефона", at: now - 60000 }] };
+  assert.deepEqual(plain(inner.dueNotices(late, kept, now)).map((n) => n.text), ["С телефона"]);
   // 300 open tasks past their time: shown once, never again, though 200 ids cannot hold them
   const many = { tasks: Array.from({ length: 300 }, (_, i) => ({ title: "т" + i, at: now - (i + 1) * 60000 })) };
   const first = plain(inner.dueNotices(many, [], now));
@@ -103,10 +105,9 @@ test("at most 200 notice ids: the check's time first, then those that can still 
   const stored = plain(inner.keptNotices(first.map((n) => n.id), many, now));
   assert.equal(stored.length, 200);
   for (const t of [now + 1, now + DAY, now - DAY]) assert.deepEqual(plain(inner.dueNotices(many, stored, t)), [], String(t));
-  // a task that comes due after that check is news
   const next = { tasks: [...many.tasks, { title: "новое", at: now + 5000 }] };
   assert.deepEqual(plain(inner.dueNotices(next, stored, now + 6000)).map((n) => n.text), ["новое"]);
-  assert.deepEqual(plain(inner.keptNotices(["a", "a", "b"], profile, now)), ["upto:" + now, "a", "b"]);
+  assert.deepEqual(plain(inner.keptNotices(["a", "a", "b"], profile, now)), ["a", "b"]);
 });
 
 test("a finished job is news once: not on the first pulse, not again after it was remembered", () => {
