@@ -15,6 +15,8 @@ async function click(desktop, inspect, label, selector) {
   const win = await inspect.window(label);
   const [x, y] = await inspect.eval(label, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return [r.x + r.width / 2, r.y + r.height / 2]`);
+  // `--sync` waits for the pointer to move: a second click on the same spot would wait forever
+  await desktop.xdotool("mousemove", String(Math.round(win.x + x) + 40), String(Math.round(win.y + y) + 40));
   await desktop.xdotool("mousemove", "--sync", String(Math.round(win.x + x)), String(Math.round(win.y + y)));
   await desktop.xdotool("click", "1");
 }
