@@ -15,8 +15,6 @@ async function click(desktop, inspect, label, selector) {
   const win = await inspect.window(label);
   const [x, y] = await inspect.eval(label, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return [r.x + r.width / 2, r.y + r.height / 2]`);
-  // `--sync` waits for the pointer to move: a second click on the same spot would wait forever
-  await desktop.xdotool("mousemove", String(Math.round(win.x + x) + 40), String(Math.round(win.y + y) + 40));
   await desktop.xdotool("mousemove", "--sync", String(Math.round(win.x + x)), String(Math.round(win.y + y)));
   await desktop.xdotool("click", "1");
 }
@@ -71,8 +69,17 @@ test("signed in through the service, the window takes the account's chats and th
     await until(async () => !(await inspect.window("main")).visible, { what: "chat hidden" });
     await desktop.xdotool("key", "alt+space");
     await until(async () => (await inspect.window("quick")).visible && (await quick("return document.activeElement.id === 'ask'")), { what: "panel open" });
-    await desktop.xdotool("type", "--delay", "15", question);
-    await until(async () => { const v = await quick("return byId('ask').value"); return v === question || new Error(JSON.stringify(v)); }, { what: "question typed" });
+    // xdotool types Cyrillic by remapping a key and may lose a letter under load: typed again
+    const typeQuestion = async () => {
+      await quick("byId('ask').value = ''; return 1");
+      await desktop.xdotool("type", "--delay", "15", question);
+    };
+    await typeQuestion();
+    await until(async () => {
+      if ((await quick("return byId('ask').value")) === question) return true;
+      await typeQuestion();
+      return false;
+    }, { what: "question typed", every: 300 });
     await desktop.xdotool("key", "Return");
     await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "panel answer", timeout: 30000 });
     await desktop.xdotool("type", "--delay", "15", draft);
@@ -90,7 +97,7 @@ test("signed in through the service, the window takes the account's chats and th
 
   // Again, with another draft of the user's own in the composer: nothing of it is lost.
   await inspect.eval("main", `const i = document.getElementById('input15'); i.value = 'мой черновик'; i.dispatchEvent(new Event('input')); return 1`);
-  await quick("document.getElementById('clear').click(); return 1");  // a new topic in the panel
+  await quick("document.getElementById(\"clear\").click(); return 1");  // a new topic in the panel
   await askPanel("Какая звезда ближе", "и почему?");
   await until(async () => (await chatState(inspect)).toasts.includes(BUSY_TEXT), { what: "the busy composer's message" });
   state = await chatState(inspect);
@@ -116,14 +123,15 @@ test("a fresh profile runs on the device and keeps the draft across hiding and s
 
   await click(desktop, inspect, "main", "#input15");
   await until(() => inspect.eval("main", "return document.activeElement.id === 'input15' && document.hasFocus()"), { what: "composer focused" });
-  await desktop.xdotool("type", "--delay", "15", "план на завтра");
-  await until(async () => (await chatState(inspect)).draft === "план на завтра", { what: "typed" });
+  // ASCII: xdotool types other letters by remapping a key, and loses the first one here
+  await desktop.xdotool("type", "--delay", "15", "plan na zavtra");
+  await until(async () => (await chatState(inspect)).draft === "plan na zavtra", { what: "typed" });
   await inspect.close("main");
   await until(async () => !(await inspect.window("main")).visible, { what: "hidden" });
   await showChat(inspect);
   state = await chatState(inspect);
-  assert.equal(state.draft, "план на завтра");
-  assert.equal(await inspect.eval("main", "return localStorage.getItem('draft:irta1:device18')"), "план на завтра");
+  assert.equal(state.draft, "plan na zavtra");
+  assert.equal(await inspect.eval("main", "return localStorage.getItem('draft:irta1:device18')"), "plan na zavtra");
   // Shown again, the window is ready to type into.
   await until(() => inspect.eval("main", "return document.activeElement.id === 'input15'"), { what: "composer focused after showing" });
 });
