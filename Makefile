@@ -35,6 +35,7 @@ shots: test-deps build
 	@node tools/sync_shots.js $(BUILD) out/shots
 	@node tools/daily_shots.js $(BUILD) out/shots
 	@node tools/files_shots.js $(BUILD) out/shots
+	@node tools/personal_shots.js $(BUILD) out/shots
 	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build

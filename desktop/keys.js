@@ -41,6 +41,7 @@
     proof: (code) => "proof65:" + code,
     seenRelease: (workspaceKey) => "seenRelease78:" + workspaceKey,
     notices: (code) => "irtaNotices" + code,
+    workSeen: (code) => "workSeen:" + code,             // finished and running job ids of the last pulse (this device only)
     visit: (workspaceKey) => "visit65:" + workspaceKey,
 
     // Session storage.

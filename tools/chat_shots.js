@@ -115,6 +115,8 @@ async function main() {
         await page(`document.querySelector('.segmented15 [role=radio]:nth-child(1)').click(); location.hash = "#chat"; return 1`);
 
         await page("document.getElementById('mine15').click(); return 1");
+        await until(() => page("return !!document.querySelector('.hubOpen33')"), { what: "«Моя Ирта»" });
+        await page("document.querySelector('.hubOpen33').click(); return 1");
         await shot("hub");
         await page("[...document.querySelectorAll('.hubEntry15')].find((b) => b.textContent.includes('Студия Ирты')).click(); return 1");
         await until(() => page(`const f = document.querySelector("dialog.studio15 iframe");

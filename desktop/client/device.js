@@ -99,7 +99,11 @@
       if (data.profile && typeof data.profile === "object") localStorage.setItem(keys.profile, JSON.stringify(data.profile));
       return deviceState18();
     }
-    if (action === "activity") return { jobs: [], items: [] };
+    // Work items need the cloud: the list is empty, and nothing "starts" that would never run.
+    if (action === "activity") {
+      if (data.action === "list") return { jobs: [], items: [] };
+      throw new Error("Для этой функции открой облачный чат");
+    }
     if (action === "memory") {
       let items = readJson(keys.memory, []);
       if (!Array.isArray(items)) items = [];

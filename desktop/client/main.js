@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer. The send here is the shell's plain question-and-answer.
 (() => {
@@ -223,7 +223,7 @@
     };
     const build = (from, to) => {
       const frag = document.createDocumentFragment();
-      for (let i = from; i < to; i++) if (Array.isArray(chats[i])) frag.append(item(chats[i], i));
+      for (let i = from; i < to; i++) if (Array.isArray(chats[i]) && (window.inProject33?.(chats[i]) ?? true)) frag.append(item(chats[i], i));
       return frag;
     };
     const empty = el("p", "empty15");
@@ -405,6 +405,7 @@
         box.append(signIn);
       }
     }
+    window.greet33?.(box, (text) => { setComposer(text); $("input15").focus(); });
     thread.replaceChildren(box);
     cycleWords(line, ["Спроси о чём угодно.", "Напиши текст, план или письмо.", "Разберём задачу вместе."]);
     window.welcome68?.(box, line);

@@ -217,6 +217,7 @@ test("the studio frame closes only for its own page's closeStudio or a click out
   const { page } = c;
   const openStudioFrame = async () => {
     await page.click("#mine15");
+    await page.click("button:text-is('Центр Ирты')");
     await page.click(".hubEntry15 >> text=Студия Ирты");
     const frame = page.frameLocator("dialog.studio15 iframe");
     await frame.locator("#done").waitFor();
@@ -325,6 +326,7 @@ test("a bug report carries the category, version, platform and date, nothing mor
   await c.ready();
   const { page } = c;
   await page.click("#mine15");
+  await page.click("button:text-is('Центр Ирты')");
   await page.click(".hubEntry15 >> text=Сообщить об ошибке");
   await page.click("dialog.report15 .segmented15 >> text=Интерфейс");
   await page.click("dialog.report15 >> text=Отправить");
@@ -432,9 +434,11 @@ test("the hub's entries open the screens that are there and stay greyed for the 
   await c.ready();
   const { page } = c;
   await page.click("#mine15");
+  await page.click("button:text-is('Центр Ирты')");
   assert.equal(await page.locator("dialog.hub15 .hubName15").textContent(), "На устройстве");
   assert.equal(await page.isDisabled(".hubEntry15 >> text=Личные настройки"), false);
-  assert.equal(await page.isDisabled(".hubEntry15 >> text=Память"), true);
+  assert.equal(await page.isDisabled(".hubEntry15 >> text=Память"), false);
+  assert.equal(await page.isDisabled(".hubEntry15 >> text=Инициативность"), true);
   assert.equal(await page.locator(".hubEntry15 >> text=Связать устройства").count(), 0);  // a device account's only
   await page.click(".hubEntry15 >> text=Личные настройки");
   await page.waitForFunction(() => document.getElementById("screen15").textContent === "Экран профиля");

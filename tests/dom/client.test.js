@@ -337,7 +337,7 @@ test("the clocks: reminders come every 15 s, once each and not in quiet mode; th
   await page.clock.runFor(60000);
   const shown = await page.evaluate(() => __shell.toasts.filter((t) => t === "Позвонить маме").length);
   assert.equal(shown, 1);
-  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("irtaNoticesacc-frank"))).length, 1);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem("irtaNoticesacc-frank"))).filter((id) => id.startsWith("task:")).length, 1);
 
   alice.profile.tasks.push({ title: "Тихо", at: now + 70000, done: false });
   await page.evaluate(() => { window.irtaQuiet = true; });
@@ -361,7 +361,8 @@ test("the clocks: reminders come every 15 s, once each and not in quiet mode; th
   await page.clock.setSystemTime(at + 15000);
   await page.evaluate((v) => { localStorage.setItem("quickSkill:acc-frank", v); irtaPulse(); }, skill("Третий"));
   assert.deepEqual(await created(), ["Второй", "Первый"]);  // 7 s after the last pulse
-  await page.clock.setSystemTime(at + 16000);
+  // the clock flows between these calls: a little past the 8 s, not on its edge
+  await page.clock.setSystemTime(at + 16100);
   await page.evaluate(() => irtaPulse());
   assert.deepEqual(await created(), ["Третий", "Второй", "Первый"]);
 

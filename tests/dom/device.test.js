@@ -71,6 +71,7 @@ test("a signed-in page sends every call through cloud_api with its additions", a
   assert.deepEqual(sent, [
     ["state", {}],
     ["models", {}],  // the boot's model slots
+    ["activity", { action: "list" }],  // the first pulse's work list
     ["memory", { action: "list", pass68: "pass-1" }],
     ["activity", { action: "list", workspace: "acc-1", pass68: "pass-1" }],
     ["state", { pass68: "pass-1" }],

@@ -183,6 +183,10 @@ const OTHER_USERS = new Set([
   // files go through the files module (main.js looks up pendingFiles68 by name); the benchmark
   // drives process68 in the real host
   "files68", "attachments68", "pendingFiles68", "attach68", "takeFiles68", "process68",
+  // the hub "Центр Ирты" opens these by name (core65.js's hook("openMemory"))
+  "openMemory", "openDevices",
+  // the send pipeline's model question in a project carries these
+  "projectData", "currentProject33",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

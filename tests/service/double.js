@@ -18,7 +18,8 @@
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { dropAfter: true } to apply the request and then close
 // the connection without an answer, { holdAfter: ms } to apply it and answer that much later,
-// { account: name } to serve the request as another
+// { runThenDrop: true } to do the action and then close without its answer (as dropAfter, named
+// for the activity tests), { account: name } to serve the request as another
 // account, { reply: object } to answer with that object, { raw, type } to answer with those bytes.
 // `cloud.screenPlan(name, steps)` scripts the screen steps `chat` answers for an account.
 // Add a handler to `actions` for a new action; its
@@ -107,10 +108,20 @@ function livePass(a, pass, service) {
   return s;
 }
 
+// A device's proof: the first one an account sees for a device id is the one it keeps.
+function checkProof(a, b) {
+  if (!b.device) return;
+  a.proofs ??= new Map();
+  if (!a.proofs.has(b.device)) a.proofs.set(b.device, b.proof);
+  else if (a.proofs.get(b.device) !== b.proof) throw refuse(403, "Неверное подтверждение устройства");
+}
+
 // Jobs of the memory queue and of `activity`: open until finished by the clock or the test.
 function jobView(job, jobMs) {
   if (job.state === "running" && Date.now() - job.started >= jobMs) {
-    job.state = "done";
+    // a job may be told how it ends: `outcome` "interrupted" or "failed"
+    job.state = job.outcome || "done";
+    if (job.outcome) return job;
     job.answer = job.answer ?? `Готово: ${job.text}`;
   }
   return job;
@@ -187,11 +198,12 @@ const actions = {
       case "list": return items();
       case "add":
         if (typeof b.text !== "string" || !b.text.trim()) throw refuse(400, "Пустая запись");
-        a.memory.unshift({ id: id(), created: Date.now(), text: b.text });
+        if (a.memory.filter((m) => m.kind !== "auto").length >= 50) throw refuse(400, "Можно сохранить до 50 записей вручную");
+        a.memory.unshift({ id: id(), created: Date.now(), text: b.text, kind: "manual" });
         return items();
       case "edit": case "update": find().text = String(b.text ?? ""); return items();
       case "remove": a.memory = a.memory.filter((m) => m.id !== b.id); return items();
-      case "clear": a.memory = []; return items();
+      case "clear": a.memory = []; a.profile = { ...a.profile, memory: "", enabled: false, auto: false }; return items();
       case "lookup": {
         const q = String(b.query ?? b.text ?? "");
         const source = b.site ? `Поиск · ${b.site}` : "Поиск Ирты";
@@ -257,12 +269,20 @@ const actions = {
     switch (b.action) {
       case "list": return { items: [...a.activity.map((j) => jobView(j, service.jobMs)), ...a.devices] };
       case "start": {
-        const job = { kind: "task", id: b.id || id(), title: String(b.text ?? "").slice(0, 60), text: b.text, state: "running", started: Date.now() };
+        // the same id is the same job: a retry after a lost answer pays once
+        const same = b.id && a.activity.find((j) => j.id === b.id);
+        if (same) return { ok: true, id: same.id };
+        if (typeof b.text !== "string" || !b.text.trim()) throw refuse(400, "Пустой текст");
+        checkProof(a, b);
+        const job = { kind: "task", id: b.id || id(), title: String(b.text ?? "").slice(0, 60), text: b.text, state: "running", started: Date.now(),
+          local: b.local || "", model: b.model, mode: b.mode };
+        if (b.local === "summary") job.answer = b.text.split(/(?<=[.!?])\s+/).slice(0, 4).join(" ");
         a.activity.push(job);
         return { ok: true, id: job.id };
       }
       case "remove": a.activity = a.activity.filter((j) => j.id !== b.id); a.devices = a.devices.filter((d) => d.id !== b.id); return { ok: true };
       case "device": {
+        checkProof(a, b);
         let d = a.devices.find((x) => x.id === b.id);
         if (!d && !b.enrol) throw refuse(403, "Устройство отключено, зарегистрируй его снова");
         if (!d) a.devices.push(d = { kind: "device", id: b.id, state: "ready" });
@@ -277,7 +297,17 @@ const actions = {
       default: throw refuse(400, "Неизвестное действие");
     }
   },
-  profile(a, b) { a.profile = { ...a.profile, ...(b.profile || {}) }; return stateOf(a); },
+  // Field by field against `previous`: a field the sender did not change keeps what another
+  // save stored meanwhile.
+  profile(a, b) {
+    const next = b.profile && typeof b.profile === "object" ? b.profile : {};
+    const previous = b.previous && typeof b.previous === "object" ? b.previous : null;
+    for (const [k, v] of Object.entries(next)) {
+      if (previous && JSON.stringify(previous[k]) === JSON.stringify(v)) continue;
+      a.profile[k] = v;
+    }
+    return stateOf(a);
+  },
   skill(a, b) { a.skill = b.skill ?? null; return stateOf(a); },
   avatar(a, b) { a.avatar = b.avatar ?? null; return stateOf(a); },
   catalog: () => ({ services: [{ id: "telegram", name: "Telegram", connected: false }], inbox: [], replies: [] }),
@@ -361,6 +391,12 @@ async function start() {
       const knob = takeKnob(action);
       if (knob.delay) await new Promise((r) => setTimeout(r, knob.delay));
       if (knob.drop) return req.socket.destroy();
+      // the action runs, then the connection closes before its answer
+      if (knob.runThenDrop && session) {
+        const handler = service.actions[action];
+        try { handler?.(account(session), record.json && typeof record.json === "object" ? record.json : {}, service); } catch {}
+        return req.socket.destroy();
+      }
       if (knob.html) return send(res, 200, signInPage, "text/html; charset=utf-8");
       if (knob.raw !== undefined) return send(res, knob.status || 200, knob.raw, knob.type || "application/json");
       if (knob.status && knob.status >= 400) return send(res, knob.status, JSON.stringify({ error: knob.error ?? "" }));

@@ -1,0 +1,73 @@
+// Reminders and background jobs in the real host across a crash: a job started, the host killed
+// (SIGKILL) while it runs and a task comes due, then started again on the same profile with the
+// chat window closed: the task is noticed once, the finished job announced once (the quick
+// panel's signal set once), and a further restart repeats neither.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { launch, ready } = require("./tools/pages");
+const { startDesktop, until, sleep } = require("../support/desktop");
+const service = require("../service/double");
+
+const local = "irta://localhost/client/app.html";
+
+test("a job and a task across a killed host: each announced once after the restart, never again", async (t) => {
+  const cloud = await service.start();
+  t.after(() => cloud.stop());
+  cloud.jobMs = 3600000;  // the job runs until the test finishes it
+  const desktop = await startDesktop({ windowManager: false });
+  t.after(() => desktop.stop());
+  let irta = await launch(desktop, { env: cloud.env });
+  t.after(() => irta.stop());
+  const main = (script) => irta.inspect.eval("main", script);
+  await ready(irta, "quick", "main");
+  // The double's session cookie lives as long as the host: each start signs in again, in the
+  // closed window, as the service's page would.
+  const signIn = async () => {
+    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("kira"));
+    await until(async () => (await irta.inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
+    await irta.inspect.eval("quick", `localStorage.setItem("cloud18", "on"); return 1`);
+    await irta.inspect.navigate("main", local);
+    await until(() => main("return !!window.account && account.code === 'acc-kira'").catch(() => false), { what: "account", timeout: 60000 });
+  };
+  await signIn();
+
+  // a background job as "Поручить Ирте" starts it, and one pulse that sees it running
+  const id = await main(`const id = crypto.randomUUID();
+    await callApi("activity", { action: "start", id, text: "Собери выжимку отчёта", model: 0, gatewayId: "", mode: "auto", local: "" });
+    await refreshWork(); return id`);
+  await until(async () => JSON.parse(await main(`return localStorage.getItem("workSeen:acc-kira")`) || "{}").running?.includes(id), { what: "job seen running" });
+  const a = cloud.account("kira");
+  a.profile.tasks = [{ title: "Позвонить в банк", at: Date.now() + 3000, done: false }];
+
+  process.kill(irta.proc.pid, "SIGKILL");
+  await new Promise((r) => (irta.proc.exitCode !== null || irta.proc.signalCode !== null ? r() : irta.proc.once("exit", r)));
+  cloud.finishJobs();
+  await sleep(3500);  // the task comes due while the host is down
+
+  // started again: the chat window stays closed, its page works behind it
+  irta = await launch(desktop, { env: cloud.env });
+  await ready(irta, "quick", "main");
+  await signIn();
+  await until(() => main("return !!window.account && account.code === 'acc-kira'").catch(() => false), { what: "account after restart", timeout: 60000 });
+  await until(async () => !!(await main(`return localStorage.getItem("taskSignal:acc-kira")`)), { what: "job announced", timeout: 60000 });
+  await until(async () => (await main(`return localStorage.getItem("irtaNoticesacc-kira") || ""`)).includes("Позвонить в банк"), { what: "task noticed", timeout: 60000 });
+  const signal = await main(`return localStorage.getItem("taskSignal:acc-kira")`);
+  const notices = await main(`return localStorage.getItem("irtaNoticesacc-kira")`);
+  assert.equal(JSON.parse(notices).filter((n) => n.includes("Позвонить в банк")).length, 1);
+
+  // the quick panel sees the signal once; a second restart repeats nothing
+  await irta.stop();
+  irta = await launch(desktop, { env: cloud.env });
+  await ready(irta, "quick", "main");
+  await signIn();
+  await main("await refreshWork(); return 1");
+  await sleep(16000);  // a day check's period
+  assert.equal(await main(`return localStorage.getItem("taskSignal:acc-kira")`), signal);
+  assert.equal(await main(`return localStorage.getItem("irtaNoticesacc-kira")`), notices);
+  // shown, the window's page gives no late toast for either
+  await irta.inspect.eval("quick", "return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
+  await until(async () => (await irta.inspect.window("main")).visible, { what: "chat shown" });
+  await sleep(1000);
+  const toasts = await main("return [...document.querySelectorAll('.toast15')].map((e) => e.textContent)");
+  assert.ok(!toasts.some((x) => x.includes("Позвонить в банк") || x.includes("Новый результат")), JSON.stringify(toasts));
+});
