@@ -325,6 +325,8 @@ test("a bug report carries the category, version, platform and date, nothing mor
   const c = await openClient(suite, { account: "rita", storage: { "irta1:acc-rita": { chats: [chatOf("s", 1, () => "секретный вопрос")] } } });
   await c.ready();
   const { page } = c;
+  // a screen module that is not there: its entry stays greyed
+  await page.evaluate(() => { delete window.openInitiative; });
   await page.click("#mine15");
   await page.click("button:text-is('Центр Ирты')");
   await page.click(".hubEntry15 >> text=Сообщить об ошибке");
@@ -433,6 +435,8 @@ test("the hub's entries open the screens that are there and stay greyed for the 
   } });
   await c.ready();
   const { page } = c;
+  // a screen module that is not there: its entry stays greyed
+  await page.evaluate(() => { delete window.openInitiative; });
   await page.click("#mine15");
   await page.click("button:text-is('Центр Ирты')");
   assert.equal(await page.locator("dialog.hub15 .hubName15").textContent(), "На устройстве");
