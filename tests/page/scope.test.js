@@ -167,10 +167,11 @@ const OTHER_USERS = new Set([
   // the end-to-end tests and tools/quick_shots.js read these in the real host, where no test
   // hook can be installed before the page loads
   "originalIrta", "dragged", "applyLook", "remote57",
-  // the chat client's screens still to come call these: the model choice and the send pipeline
-  // (the catalogue differences, the local tools and answers), the files screen (attachments)
-  "chatModels", "chatRoute", "chatDefaultModel", "tools65", "run", "local65", "toolSelector65", "toolSend65",
-  "rolePacks65", "attachments18",
+  // the chat client's screens still to come call these: the store (the tools, the packs), the
+  // files screen (attachments)
+  "tools65", "run", "rolePacks65", "attachments18",
+  // the host's streamed cloud_api hands the answer's lines to it
+  "irtaStream68",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.
