@@ -75,7 +75,6 @@
       return m ? { format: FORMATS[m[1].toLowerCase()], text: m[2] ? m[2].trim() : "" } : null;
     } },
     { name: "local", plain: true, match: (t, s) => window.local65(t, s.now) },
-    { name: "desk", match: (t, s) => (s.tool >= 0 && !s.files ? { tool: s.tool } : null), hook: "openDesk" },
     { name: "skillDefinition", plain: true, hook: "openSkillEditor", match: (t) => window.parseSkill(t) },
     { name: "tasks", plain: true, match: exact(["фоновые задачи", "мои задачи"]) },
     { name: "summaryFact", plain: true, hook: "openMemoryForm", match(t, s) {
