@@ -496,7 +496,7 @@
     }
     for (const i of order) {
       const model = chatModels[i];
-      box.append(option("model30", IrtaEngine.label(i, slots) || model.name, model.about, `../marks/${model.logo}.svg`,
+      box.append(option("model30", model.name, model.about, `../marks/${model.logo}.svg`,
         !auto && current === i, () => choose({ model: i })));
     }
     const m = modal({ title: MODELS_TEXT.title, content: box, className: "modelsModal30" });

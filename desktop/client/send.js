@@ -1,4 +1,4 @@
-// Provides: sendSteps, sendHistory, modelOrder, generate, irtaStream68. Uses: row, wordEdges, local65, intent57, fileRequest59, IrtaEngine, parseSkill, chatModels, cloudBody18, hostBridge18, irtaPeek.
+// Provides: sendSteps, sendHistory, modelOrder, generate, irtaStream68. Uses: row, wordEdges, local65, intent57, fileRequest59, IrtaEngine, parseSkill, chatModels, callApi, cloudBody18, hostBridge18, irtaStreams68, irtaPeek.
 // What a sent message is, as one ordered table of steps, and the model's answer: the history it
 // carries, the order of the model list, and the streamed answer read line by line. The composer's
 // side (handlers, painting) is main.js's. Node's tests load this file as well.
@@ -162,6 +162,7 @@
       return !failed;
     };
     return {
+      get began() { return total > 0; },
       push(bytes) {
         if (failed) return false;
         total += bytes.length;
@@ -232,25 +233,42 @@
     const { reader, finish } = streamState(onPart);
     const stopped = () => ({ stopped: true, parts: finish().parts });
     if (signal?.aborted) return { stopped: true, parts: "" };
+    // A host without streamed commands answers one plain `chat`; stop drops it.
+    if (host && window.irtaStreams68 !== true) {
+      let off = null;
+      const over = new Promise((resolve) => { off = () => resolve("stopped"); signal?.addEventListener("abort", off, { once: true }); });
+      try {
+        const reply = await Promise.race([window.callApi("chat", body), over]);
+        if (reply === "stopped" || signal?.aborted) return { stopped: true, parts: "" };
+        return reply && typeof reply.answer === "string" && reply.answer ? { answer: reply.answer, reply } : { error: "Ответ не пришёл. Попробуй ещё раз." };
+      } catch (e) {
+        return signal?.aborted ? { stopped: true, parts: "" } : { error: e?.message || "Ошибка сервера" };
+      } finally {
+        signal?.removeEventListener("abort", off);
+      }
+    }
     const data = JSON.stringify(window.cloudBody18("chat", { ...body, stream: true }));
     if (host) {
       const id = crypto.randomUUID();
-      let stop = null;
-      const stream = { reader, stop: () => stop?.() };
-      streams.set(id, stream);
-      const aborted = new Promise((resolve) => {
-        stop = () => { host.invoke("cloud_api", { action: "chat", body: "", stop: id }).catch(() => {}); resolve("stopped"); };
-        signal?.addEventListener("abort", stop, { once: true });
-      });
+      let end = null;
+      const over = new Promise((resolve) => { end = resolve; });
+      const halt = () => host.invoke("cloud_api", { action: "chat", body: "", stop: id }).catch(() => {});
+      // a broken line ends the run at once: a cut, never a row
+      streams.set(id, { reader, stop: () => { halt(); end("cut"); } });
+      const abort = () => { halt(); end("stopped"); };
+      signal?.addEventListener("abort", abort, { once: true });
       try {
-        const text = await Promise.race([host.invoke("cloud_api", { action: "chat", body: data, stream: id }), aborted]);
+        const text = await Promise.race([host.invoke("cloud_api", { action: "chat", body: data, stream: id }), over]);
         if (text === "stopped" || signal?.aborted) return stopped();
-        // A plain reply comes back whole as the command's answer.
+        if (text === "cut") return { cut: CUT_TEXT, parts: finish().parts };
+        // what came after the last newline, or a plain reply whole, is the command's answer
         if (typeof text === "string" && text.trim() && !reader.failed) reader.lines(text.split("\n"));
       } catch (e) {
-        return signal?.aborted ? stopped() : { error: String(e?.message || e) };
+        if (signal?.aborted) return stopped();
+        return reader.began ? { cut: CUT_TEXT, parts: finish().parts } : { error: String(e?.message || e) };
       } finally {
         streams.delete(id);
+        signal?.removeEventListener("abort", abort);
       }
       return finish();
     }

@@ -69,6 +69,7 @@ async function openClient(suite, { storage = {}, account = null, viewport, color
   await context.addInitScript(([platform, storage, cloud]) => {
     if (platform) window.irtaPlatform = platform;
     if (cloud) {
+      window.irtaStreams68 = true;  // streams as a host with streamed commands would
       const fake = window.irtaBridge;
       window.irtaBridge = Object.freeze({ ...fake, invoke(name, args = {}) {
         if (name !== "cloud_api") return fake.invoke(name, args);
