@@ -190,7 +190,7 @@ test("\"Модель чата\": modes first, then the offered models in order; 
   await page.click(".modelOption30 >> text=Ирта Глубоко");
   await page.waitForFunction(() => document.getElementById("model15").textContent === "Ирта Глубоко");
   suite.cloud.knob("models", { reply: { slots: [] } });
-  await page.evaluate(() => window.openModels());
+  await page.evaluate(() => { window.openModels(); });
   await page.waitForSelector(".empty30");
   assert.equal(await page.locator(".empty30").textContent(), "Список моделей временно недоступен.");
   await c.context.close();
