@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, modal, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, irtaOrigin.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, modal, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, addRow18, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, irtaOrigin.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer, and the composer's send: the steps of send.js in order, then a tool or the model.
 (() => {
@@ -664,28 +664,17 @@
     notifyReply();
     $("input15")?.focus();
   }
-  // A row of this send (the open chat, or a new one), saved; false when storage refused it.
+  // A row of this send in the open chat (or a new one), saved; null when storage refused it. An
+  // older chat without an id gets one first, so the row is added where the user sees it.
   function addRow(newRow) {
-    const key = open;
-    const project = projectNow()?.id ?? "";
-    newRow[row.project] = newRow[row.project] ?? project;
-    let target = null;
-    const ok = changeDb((d) => {
-      const at = key.id ? d.chats.findIndex((c) => chatId(c) === key.id) : key.index;
-      if (at >= 0 && Array.isArray(d.chats[at]) && (key.id || !chatId(d.chats[at]))) {
-        target = d.chats.splice(at, 1)[0];
-        target.push(newRow);
-      } else {
-        newRow[row.id] = crypto.randomUUID();
-        target = [newRow];
-      }
-      d.chats.unshift(target);
-    });
-    if (!ok) {
-      toast("Не удалось сохранить сообщение. Проверь доступ к хранилищу браузера.");
-      return null;
+    newRow[row.project] = newRow[row.project] ?? (projectNow()?.id ?? "");
+    let { chat, index } = openChat();
+    let id = chatId(chat);
+    if (chat && !id) {
+      const given = crypto.randomUUID();
+      if (changeDb((d) => { if (Array.isArray(d.chats[index]?.[0])) d.chats[index][0][row.id] = given; })) id = given;
     }
-    return target;
+    return addRow18(id, newRow);
   }
   const post = (text, answer, label, flag = null) => {
     const chat = addRow([text, answer, label, [], flag, null]);
