@@ -850,7 +850,7 @@
     const closed = el("div", "closed15"), tail = el("div", "open15");
     closed.hidden = true;
     body.append(el("span", "typing15"));
-    answer.append(el("div", "author15", label), body);
+    answer.append(authorLine(label), body);
     item.append(el("div", "question15", text), answer);
     const thread = $("thread15");
     if (thread.querySelector(".welcome15")) thread.replaceChildren();
