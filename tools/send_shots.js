@@ -67,7 +67,7 @@ async function main() {
         await page("document.getElementById('model15').click(); return 1");
         await until(() => page("return !!document.querySelector('dialog.modelsModal30 .model30')"), { what: "model list" });
         await shot("models");
-        await page("document.querySelector('dialog.modelsModal30 .model30:nth-of-type(3)').click(); return 1");
+        await page("document.querySelectorAll('dialog.modelsModal30 .model30')[1].click(); return 1");
         await shot("model-chosen");
 
         await inspect.eval("quick", "localStorage.clear(); return 1");
