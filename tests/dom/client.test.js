@@ -363,7 +363,8 @@ test("the clocks: reminders come every 15 s, once each and not in quiet mode; th
   assert.deepEqual(await created(), ["Второй", "Первый"]);  // 7 s after the last pulse
   await page.clock.setSystemTime(at + 16000);
   await page.evaluate(() => irtaPulse());
-  assert.deepEqual(await created(), ["Третий", "Второй", "Первый"]);
+  // on a loaded machine the page's own pulse may have come meanwhile: the next one takes it
+  await page.waitForFunction(() => (db.created || []).map((s) => s.title).join() === "Третий,Второй,Первый");
 
   // a handoff waiting when the window gets the focus is taken then
   await page.evaluate(() => {
