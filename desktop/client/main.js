@@ -1,6 +1,6 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
-// composer. The send here is the shell's plain question-and-answer.
+// composer, and the composer's send: the steps of send.js in order, then a tool or the model.
 (() => {
   "use strict";
 
@@ -269,6 +269,7 @@
     const index = Number(b.dataset.index);
     const chat = db.chats[index];
     if (!Array.isArray(chat)) return;
+    interrupt();
     open = { id: chatId(chat), index };
     shown = FIRST;
     if (route !== "chat") navigate("chat");
@@ -297,7 +298,12 @@
     send.id = "send15";
     send.title = "Отправить";
     send.setAttribute("aria-label", "Отправить");
-    form.append(input, send);
+    const tools = el("span", "toolSlot15");
+    tools.id = "toolSlot15";
+    const model = button("modelChip15", "", "spark");
+    model.id = "model15";
+    model.addEventListener("click", () => window.openModels?.());
+    form.append(tools, input, model, send);
     const wrap = el("div", "composerWrap15");
     wrap.append(form, el("p", "hint15", "Ирта может ошибаться. Проверяй важное."));
     view.append(thread, wrap);
@@ -328,7 +334,8 @@
     });
     form.addEventListener("submit", (e) => {
       e.preventDefault();
-      send15();
+      if (answering) stopAnswer();
+      else send15();
     });
     return view;
   }
@@ -412,21 +419,18 @@
     entrance(box.children);
   }
 
-  function drawRow(r, index, waiting, chat) {
+  function drawRow(r, index, chat) {
     const item = el("article", "row15");
     item.dataset.row = String(index);
     const q = el("div", "question15", r[row.question]);
     const answer = el("div", "answer15");
     const author = typeof r[row.author] === "string" && r[row.author] ? r[row.author] : "Ирта";
-    answer.append(el("div", "author15", author));
+    answer.append(authorLine(author));
     const body = el("div", "md70 text15");
-    if (waiting) body.append(el("span", "typing15"));
-    else {
-      let html = null;
-      try { html = rich68(r[row.answer]); } catch {}
-      if (html === null) body.textContent = r[row.answer];
-      else body.innerHTML = html;
-    }
+    let html = null;
+    try { html = rich68(r[row.answer]); } catch {}
+    if (html === null) body.textContent = r[row.answer];
+    else body.innerHTML = html;
     answer.append(body);
     const tools = el("div", "tools15");
     // The received file's and the proposal's buttons come from their modules, when loaded.
@@ -446,6 +450,45 @@
     answer.append(tools);
     item.append(q, answer);
     return item;
+  }
+
+  // An author label with its model's mark; a label that is no catalogue name has the star.
+  function authorLine(author) {
+    const line = el("div", "author15");
+    const model = chatModels.find((m) => m.name === author || m.key === author);
+    if (model) {
+      const img = el("img", "mark30");
+      img.alt = "";
+      img.src = `../marks/${model.logo}.svg`;
+      line.classList.add("marked30");
+      line.append(img);
+    }
+    line.append(el("span", "", author));
+    return line;
+  }
+
+  // The composer's tool selector (the enabled tools) and its mode or model.
+  function drawComposerTools() {
+    const slot = $("toolSlot15"), chip = $("model15"), input = $("input15");
+    if (!slot || !chip) return;
+    const on = Array.isArray(db.on) ? db.on : [];
+    if (on.length) {
+      slot.replaceChildren(toolSelector65({ on, selected, field: input, placeholder: "Спроси Ирту…", choose: (i) => { selected = i; } }));
+      selected = Number(slot.firstChild.value);
+    } else {
+      slot.replaceChildren();
+      selected = -1;
+    }
+    slot.hidden = !on.length;
+    const auto = autoMode();
+    const model = chatModels[storedModel()];
+    const name = auto ? IrtaEngine.modes[engineMode()].name : model.name;
+    const img = el("img", "mark30");
+    img.alt = "";
+    img.src = `../marks/${auto ? "buddy" : model.logo}.svg`;
+    chip.replaceChildren(img, el("span", "", name));
+    chip.title = "Модель чата";
+    chip.setAttribute("aria-label", "Модель чата: " + name);
   }
 
   async function copyText(text, b) {
@@ -485,23 +528,24 @@
     const thread = $("thread15");
     if (!thread) return;
     const { chat } = openChat();
-    if (!chat) {
+    if (!chat && !(answering && !answering.dropped)) {
       drawWelcome(thread);
       return;
     }
     const top = thread.scrollTop, height = thread.scrollHeight;
-    const from = firstShown(chat.length, shown);
+    const rows = chat || [];
+    const from = firstShown(rows.length, shown);
     const frag = document.createDocumentFragment();
     if (from > 0) {
       const more = el("div", "earlier15");
       more.id = "earlier15";
       frag.append(more);
     }
-    const last = chat.length - 1;
-    for (let i = from; i < chat.length; i++) {
-      if (!goodRow(chat[i])) continue;
-      frag.append(drawRow(chat[i], i, busy && i === last && !chat[i][row.answer], chat));
+    for (let i = from; i < rows.length; i++) {
+      if (!goodRow(rows[i])) continue;
+      frag.append(drawRow(rows[i], i, rows));
     }
+    if (answering && !answering.dropped) frag.append(answering.view.item);
     thread.replaceChildren(frag);
     for (const code of thread.querySelectorAll(".md70 pre > code")) {
       try { highlight71(code, code.closest(".source70")); } catch {}
@@ -535,90 +579,363 @@
     }
   }
 
+  const SEND = {
+    cloudTitle: "Облачный чат",
+    cloudText: "Для ответа модели нужен интернет. Локальные файлы, заметки и черновик останутся на этом устройстве.",
+    cloudOpen: "Открыть облачный чат",
+    asNote: "Сохранить как заметку",
+    memoryTitle: "Память Ирты",
+    memoryOn: "Запомнила. Буду учитывать в новых чатах.",
+    memoryOff: "Сохранила. Чтобы использовать записи в ответах, включи память в настройках.",
+    remembered: "Ирта запомнила · Управление в настройках памяти",
+    preparing: " готовит ответ…",
+    cut: "Поток прерван. Проверь историю.",
+    stop: "Остановить",
+    local: "Ирта · без модели",
+    hint: "Ирта может ошибаться. Проверяй важное.",
+  };
+  const OPEN_BLOCK = 2000;  // an open block past this is plain text until it closes
+
+  // The composer's tool and model: the chosen tool (−1 none), auto mode, the engine mode and the
+  // stored model index (an invalid stored value is 0).
+  let selected = -1;
+  const autoMode = () => db.autoModel !== false;
+  const engineMode = () => (["auto", "fast", "deep"].includes(db.engine) ? db.engine : "auto");
+  function storedModel() {
+    let n = NaN;
+    try { n = Number(localStorage.getItem(keys.model)); } catch {}
+    return Number.isInteger(n) && n >= 0 && chatModels[n] ? n : 0;
+  }
+  let slots = null;
+  async function offeredSlots() {
+    if (slots) return slots;
+    try {
+      const reply = await callApi("models", {});
+      if (reply && Array.isArray(reply.slots)) slots = reply.slots;
+    } catch {}
+    return slots;
+  }
+  const fileList = () => {
+    try {
+      const v = later("pendingFiles68")?.();
+      return Array.isArray(v) ? v : [];
+    } catch {
+      return [];
+    }
+  };
+  const projectNow = () => {
+    try { return later("currentProject")?.() || null; } catch { return null; }
+  };
+
+  // One send at a time; the composer is read-only meanwhile and its button stops a model answer.
+  let answering = null;  // { controller, dropped, view } while a model answers
+  function lockComposer(on) {
+    const input = $("input15"), b = $("send15");
+    if (!input || !b) return;
+    input.readOnly = on;
+    b.classList.toggle("stop15", !!answering);
+    b.replaceChildren(I(answering ? "stop" : "send", 18));
+    b.title = answering ? SEND.stop : "Отправить";
+    b.setAttribute("aria-label", b.title);
+  }
+  function note(text) {
+    const hint = document.querySelector(".hint15");
+    if (hint) hint.textContent = text || SEND.hint;
+  }
+
+  // A chat, project or route switch mid-answer stops it and saves nothing.
+  function interrupt() {
+    if (!answering) return;
+    answering.dropped = true;
+    answering.controller.abort();
+  }
+  function stopAnswer() {
+    if (answering) answering.controller.abort();
+  }
+
+  // The state a late answer is checked against: any change drops it.
+  function snapshot(model) {
+    const input = $("input15");
+    return JSON.stringify([model, projectNow()?.id ?? "", open, selected, input ? input.value : null, fileList().length]);
+  }
+
+  // Ends a send that made a row: composer, draft and attachments cleared, the chat drawn.
+  function sent(chat) {
+    if (chat) open = { id: chatId(chat), index: 0 };
+    setComposer("");
+    later("clearFiles68")?.();
+    renderHistory();
+    drawThread();
+    notifyReply();
+    $("input15")?.focus();
+  }
+  // A row of this send in the open chat (or a new one), saved; null when storage refused it. An
+  // older chat without an id gets one first, so the row is added where the user sees it.
+  function addRow(newRow) {
+    newRow[row.project] = newRow[row.project] ?? (projectNow()?.id ?? "");
+    let { chat, index } = openChat();
+    let id = chatId(chat);
+    if (chat && !id) {
+      const given = crypto.randomUUID();
+      if (changeDb((d) => { if (Array.isArray(d.chats[index]?.[0])) d.chats[index][0][row.id] = given; })) id = given;
+    }
+    return addRow18(id, newRow);
+  }
+  const post = (text, answer, label, flag = null) => {
+    const chat = addRow([text, answer, label, [], flag, null]);
+    if (chat) sent(chat);
+    return true;
+  };
+  function routed(r) {
+    if (!r || !r.handled) return false;
+    if (r.clear) setComposer("");
+    if (r.chat) open = { id: chatId(r.chat), index: 0 };
+    renderHistory();
+    drawThread();
+    return true;
+  }
+
+  // main.js's own handlers of the send steps; false passes the message on.
+  const own = {
+    file: (m, text) => routeChat57(text, { chat: openChat().chat, project: projectNow()?.id ?? "" }).then(routed),
+    intent: (m, text) => routeChat57(text, { chat: openChat().chat, project: projectNow()?.id ?? "" }).then(routed),
+    local(m, text) {
+      if (m.open) {
+        const screen = m.open === "history" ? "companion" : m.open;
+        if (!screenOf(screen)) return false;
+        setComposer("");
+        navigate(screen, m.open === "history" ? { tab: "history" } : undefined);
+        return true;
+      }
+      return post(text, m.answer, m.label || SEND.local);
+    },
+    tasks() {
+      if (!screenOf("companion")) return false;
+      setComposer("");
+      navigate("companion", { tab: "tasks" });
+      return true;
+    },
+    skills() {
+      if (!screenOf("store")) return false;
+      setComposer("");
+      navigate("store");
+      return true;
+    },
+    offline: (m, text) => post(text, String(m), SEND.local),
+    async remember(m, text) {
+      try {
+        await callApi("memory", { action: "add", text: m.text });
+      } catch (e) {
+        toast(e?.message || "Ошибка сервера");
+        return true;
+      }
+      const on = !!(account && account.profile && account.profile.enabled);
+      return post(text, on ? SEND.memoryOn : SEND.memoryOff, SEND.memoryTitle, "memory");
+    },
+  };
+
   async function send15() {
+    if (busy) return;
     const input = $("input15");
     const text = input.value.trim();
-    if (!text || busy) return;
-    let found = openChat();
-    // The engine's routes first (a file from the computer, a task for it, a web lookup), when loaded.
-    if (typeof routeChat57 === "function") {
-      busy = true;
-      let routed = null;
-      try {
-        routed = await routeChat57(text, { chat: found.chat, project: "" });
-      } catch {}
-      busy = false;
-      if (routed && routed.handled) {
-        if (routed.clear) setComposer("");
-        if (routed.chat) open = { id: chatId(routed.chat), index: 0 };
-        renderHistory();
-        drawThread();
-        return;
-      }
-      found = openChat();
-    }
-    let id = found.chat ? chatId(found.chat) : null;
-    const place = found.index;
-    const fresh = !found.chat;
-    if (fresh) id = crypto.randomUUID();
-    const history = found.chat ? found.chat.filter(goodRow).slice(-10).map((r) => [r[row.question], r[row.answer]]) : [];
-    const newRow = [text, "", "Ирта", [], null, null];
-    if (fresh) newRow[row.id] = id;
-    // The chat with the new row moves to the top: the history is newest first.
-    const saved = changeDb((d) => {
-      let chat;
-      if (fresh) chat = [newRow];
-      else {
-        const at = id ? d.chats.findIndex((c) => chatId(c) === id) : place;
-        chat = d.chats.splice(at, 1)[0];
-        chat.push(newRow);
-      }
-      d.chats.unshift(chat);
-    });
-    if (!saved) return toast("Не удалось сохранить сообщение. Проверь доступ к хранилищу браузера.");
-    open = { id, index: 0 };
+    const files = fileList();
+    if (!text && !files.length) return;
     busy = true;
-    setComposer("");
-    renderHistory();
-    drawThread();
-    let answer = null, failure = null;
+    lockComposer(true);
     try {
-      const reply = await callApi("chat", { text, history });
-      answer = reply && typeof reply.answer === "string" && reply.answer ? reply.answer : null;
-      if (answer === null) failure = "Ответ не пришёл. Попробуй ещё раз.";
+      await walk(text, files);
     } catch (e) {
-      failure = e && typeof e.message === "string" && e.message ? e.message : "Ошибка сервера";
+      toast(e && e.message ? e.message : "Не получилось. Попробуй ещё раз.");
+    } finally {
+      answering = null;
+      busy = false;
+      lockComposer(false);
+      note("");
     }
-    busy = false;
-    // The row is found again by its place in its chat: the chat may have moved meanwhile.
-    const finish = (d) => {
-      const at = id ? d.chats.findIndex((c) => chatId(c) === id) : 0;
-      const chat = d.chats[at];
-      if (!Array.isArray(chat)) return;
-      const i = chat.length - 1;
-      if (!goodRow(chat[i]) || chat[i][row.question] !== text || chat[i][row.answer] !== "") return;
-      if (answer !== null) chat[i][row.answer] = answer;
-      else {
-        chat.splice(i, 1);
-        if (!chat.length) d.chats.splice(at, 1);
-      }
+  }
+
+  // The steps in their order; a step whose handler is not here yet is passed over.
+  async function walk(text, files) {
+    const plain = selected < 0 && !files.length;
+    const state = { chat: !!openChat().chat, project: projectNow()?.id ?? "", signed: !!window.signed18, auto: autoMode(),
+      tool: selected, files: files.length, now: Date.now() };
+    for (const step of sendSteps) {
+      if (step.plain && !plain) continue;
+      const handler = step.hook ? later(step.hook) : own[step.name];
+      if (!handler) continue;
+      let m = null;
+      try { m = step.match(text, state); } catch {}
+      if (!m) continue;
+      if (await handler(m, text) !== false) return;
+    }
+    if (($("input15")?.value.trim() ?? null) !== text) return;
+    if (selected >= 0) return toolAnswer(text, files);
+    if (files.length) {
+      const reply = await later("filesAnswer68")?.(text, files);
+      if (reply && typeof reply.answer === "string") post(text, reply.answer, reply.label || "Ирта · локально");
+      return;
+    }
+    if (!window.signed18) return cloudDialog(text);
+    return modelAnswer(text);
+  }
+
+  async function toolAnswer(text, files) {
+    const before = snapshot(-1);
+    const r = await toolSend65(selected, text, files, { desk: later("openDesk") });
+    if (r.desk) return setComposer("");
+    if (r.refusal) return toast(r.refusal);
+    if (r.check) {
+      const box = el("div", "check15");
+      box.append(el("p", "", r.check.text), el("p", "hint15", r.check.example ? "Например: " + r.check.example : ""));
+      modal({ title: r.check.title, content: box, actions: [{ label: "Понятно", value: true, primary: true }] });
+      return;
+    }
+    if (snapshot(-1) !== before) return;
+    post(text, r.answer, r.label);
+  }
+
+  function cloudDialog(text) {
+    const m = modal({ title: SEND.cloudTitle, content: SEND.cloudText, className: "cloud15",
+      actions: [{ label: SEND.asNote, value: "note" }, { label: SEND.cloudOpen, value: "cloud", primary: true }] });
+    m.result.then((v) => {
+      if (v === "cloud") connect18();
+      else if (v === "note" && $("input15")?.value.trim() === text && !busy) post(text, text, "Заметка", "note");
+    });
+  }
+
+  // The model's answer, painted as it streams.
+  async function modelAnswer(text) {
+    const list = await offeredSlots();
+    const auto = autoMode();
+    const model = auto ? (chatRoute(text, engineMode(), list)[0] ?? chatDefaultModel(list)) : storedModel();
+    const label = chatModels[model]?.name || IrtaEngine.label(model, list) || "Ирта";
+    const before = snapshot(model);
+    const found = openChat();
+    const project = projectNow();
+    const priv = !!later("private68")?.();
+    const body = { private68: priv, assistant: auto && !priv, model, gatewayId: IrtaEngine.slotList(list)?.[model] || "",
+      text, mode: auto ? engineMode() : "manual", project: project || null, history: sendHistory(found.chat), style: prefs().style || "" };
+    const view = pendingView(text, label);
+    answering = { controller: new AbortController(), dropped: false, view };
+    lockComposer(true);
+    note(label + SEND.preparing);
+    const result = await generate(body, { onPart: (piece, all) => view.paint(all), signal: answering.controller.signal });
+    const { dropped } = answering;
+    view.flush();
+    answering = null;
+    lockComposer(true);
+    if (dropped) return drawThread();
+    if (result.error) {
+      view.remove();
+      toast(result.error);
+      return;
+    }
+    if (result.cut) return view.cut();
+    const answer = result.stopped ? result.parts : result.answer;
+    if (!answer) return view.remove();
+    if (!result.stopped && snapshot(model) !== before) return view.remove();
+    const reply = result.reply || {};
+    const newRow = [text, answer, label, [], null, project?.id ?? ""];
+    if (Array.isArray(reply.facts) && reply.facts.length) newRow[row.facts] = reply.facts.filter((f) => typeof f === "string");
+    if (Array.isArray(reply.reasons68) && reply.reasons68.length) newRow[row.reasons] = reply.reasons68;
+    const chat = addRow(newRow);
+    view.remove();
+    if (!chat) return;
+    sent(chat);
+    if (reply.remembered) toast(SEND.remembered);
+  }
+
+  // The answer on its way, under the open chat: the first piece in the next frame, then at most
+  // one paint a frame (90 ms at the longest). Closed blocks go through the renderer once; the open
+  // block is repainted only while small. The end is followed only while the user is there.
+  function pendingView(text, label) {
+    const item = el("article", "row15 pending15");
+    const answer = el("div", "answer15");
+    const body = el("div", "md70 text15");
+    const closed = el("div", "closed15"), tail = el("div", "open15");
+    closed.hidden = true;
+    body.append(el("span", "typing15"));
+    answer.append(authorLine(label), body);
+    item.append(el("div", "question15", text), answer);
+    const thread = $("thread15");
+    if (thread.querySelector(".welcome15")) thread.replaceChildren();
+    thread.append(item);
+    thread.scrollTop = thread.scrollHeight;
+    let all = "", done = 0, frame = 0, timer = 0, started = false;
+    const html = (md) => {
+      try {
+        const h = rich68(md);
+        if (typeof h === "string") return h;
+      } catch {}
+      return null;
     };
-    changeDb(finish);
-    if (failure) {
-      toast(failure);
-      if (!$("input15").value) setComposer(text);
-      if (fresh) open = { id: null, index: -1 };
-    } else {
-      notifyReply();
+    const put = (node, md) => {
+      const h = html(md);
+      if (h === null) node.textContent = md;
+      else node.innerHTML = h;
+    };
+    // Where the text may be cut into closed blocks: the last blank line outside a code fence.
+    function boundary(from) {
+      let at = from, fence = false, cut = from;
+      while (at < all.length) {
+        const nl = all.indexOf("\n", at);
+        if (nl < 0) break;
+        const line = all.slice(at, nl);
+        if (/^\s*(```|~~~)/u.test(line)) fence = !fence;
+        else if (!fence && !line.trim()) cut = nl + 1;
+        at = nl + 1;
+      }
+      return cut;
     }
-    renderHistory();
-    drawThread();
+    function draw() {
+      frame = 0;
+      clearTimeout(timer);
+      timer = 0;
+      if (!item.isConnected) return;
+      const follow = thread.scrollHeight - thread.scrollTop - thread.clientHeight < 48;
+      if (!started) {
+        started = true;
+        body.replaceChildren(closed, tail);
+      }
+      const cut = boundary(done);
+      if (cut > done) {
+        const block = el("div");
+        put(block, all.slice(done, cut));
+        closed.hidden = false;
+        closed.append(block);
+        done = cut;
+      }
+      const open = all.slice(done);
+      if (open.length <= OPEN_BLOCK) put(tail, open);
+      else tail.textContent = open;
+      if (follow) thread.scrollTop = thread.scrollHeight;
+      performance.mark("painted30");
+    }
+    return {
+      paint(text) {
+        all = text;
+        if (frame) return;
+        frame = requestAnimationFrame(draw);
+        timer = setTimeout(draw, 90);
+      },
+      flush() {
+        if (frame) { cancelAnimationFrame(frame); draw(); }
+      },
+      item,
+      remove() { item.remove(); },
+      cut() {
+        item.classList.add("cut15");
+        if (!started) body.replaceChildren();
+        answer.append(el("p", "cutNote15", SEND.cut));
+      },
+    };
   }
 
   // ---- the hooks other modules and the host call
 
   // Opens a conversation (null: a new chat) with a draft in the composer; a null draft keeps it.
   function openThread18(chat, draft) {
+    interrupt();
     const id = chatId(chat);
     const index = chat ? db.chats.findIndex((c) => c === chat || (id && chatId(c) === id)) : -1;
     open = chat && index >= 0 ? { id, index } : { id: null, index: -1 };
@@ -632,7 +949,7 @@
 
   function composerState18() {
     const input = $("input15");
-    return { busy, pending: pendingFiles(), draft: input ? input.value : "" };
+    return { busy, pending: pendingFiles(), draft: input ? input.value : "", selected, model: autoMode() ? -1 : storedModel() };
   }
 
   // The window was shown: the boot screen waits for its boot; otherwise what the quick panel
@@ -650,6 +967,7 @@
   function drawRoute() {
     const { route: name, params } = parseRoute(location.hash);
     const draw = name === "chat" ? null : screenOf(name);
+    if ((draw ? name : "chat") !== route) interrupt();
     route = draw ? name : "chat";
     const chat = $("chat15"), screen = $("screen15");
     if (!chat || !screen) return;
@@ -677,6 +995,7 @@
     renderHistory();
     drawRoute();
     loadDraft();
+    drawComposerTools();
     $("history15").addEventListener("click", pickChat);
     $("boot15")?.remove();
     $("app").hidden = false;
@@ -708,6 +1027,7 @@
       if (!busy) drawThread({ keep: true });
     });
     addEventListener("resize", fit);
+    addEventListener("irtamodel30", () => { if (rendered) drawComposerTools(); });
     bootAccount().then(() => {
       render();
       if (url.searchParams.get("models") === "1") later("openModels")?.();

@@ -1,4 +1,4 @@
-// Provides: —. Uses: addScreen, saveDownload.
+// Provides: openModels. Uses: addScreen, saveDownload, keys, db, changeDb, callApi, modal, toast, chatModels, IrtaEngine, modelOrder.
 (() => {
   "use strict";
 
@@ -435,11 +435,94 @@
     drawReport();
   }
 
+  // ───────────── "Модель чата": the answer modes, then the models the service offers ─────────────
+  // A mode turns auto mode on; a model turns it off and is kept under its index.
+
+  const MODELS_TEXT = { title: "Модель чата", none: "Список моделей временно недоступен.", modes: "Режимы Ирты", list: "Модели" };
+
+  function storedModelIndex() {
+    let n = NaN;
+    try { n = Number(localStorage.getItem(keys.model)); } catch {}
+    return Number.isInteger(n) && n >= 0 && chatModels[n] ? n : 0;
+  }
+
+  async function openModels() {
+    let slots = null;
+    try {
+      const reply = await callApi("models", {});
+      slots = reply && Array.isArray(reply.slots) ? reply.slots : [];
+    } catch {
+      slots = [];
+    }
+    const auto = db.autoModel !== false;
+    const engine = ["auto", "fast", "deep"].includes(db.engine) ? db.engine : "auto";
+    const current = storedModelIndex();
+    const box = document.createElement("div");
+    box.className = "models30";
+    const option = (cls, name, about, mark, on, pick) => {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.className = "modelOption30 " + cls;
+      b.setAttribute("aria-pressed", String(on));
+      const img = document.createElement("img");
+      img.alt = "";
+      img.src = mark;
+      const words = document.createElement("span");
+      const n = document.createElement("b");
+      n.textContent = name;
+      const a = document.createElement("small");
+      a.textContent = about;
+      words.append(n, a);
+      b.append(img, words);
+      b.addEventListener("click", () => { pick(); m.close(true); });
+      return b;
+    };
+    const head = (text) => {
+      const h = document.createElement("h4");
+      h.textContent = text;
+      return h;
+    };
+    box.append(head(MODELS_TEXT.modes));
+    for (const [mode, { name, about }] of Object.entries(IrtaEngine.modes)) {
+      box.append(option("mode30", name, about, "../marks/buddy.svg", auto && engine === mode, () => choose({ mode })));
+    }
+    box.append(head(MODELS_TEXT.list));
+    const order = slots.length ? modelOrder(current, slots) : [];
+    if (!order.length) {
+      const p = document.createElement("p");
+      p.className = "empty30";
+      p.textContent = MODELS_TEXT.none;
+      box.append(p);
+    }
+    for (const i of order) {
+      const model = chatModels[i];
+      box.append(option("model30", model.name, model.about, `../marks/${model.logo}.svg`,
+        !auto && current === i, () => choose({ model: i })));
+    }
+    const m = modal({ title: MODELS_TEXT.title, content: box, className: "modelsModal30" });
+    return m.result;
+  }
+
+  function choose({ mode, model }) {
+    const ok = changeDb((d) => {
+      if (mode) {
+        d.engine = mode;
+        d.autoModel = true;
+      } else d.autoModel = false;
+    });
+    if (ok && model !== undefined) {
+      try { localStorage.setItem(keys.model, String(model)); } catch {}
+    }
+    if (!ok) toast("Не удалось сохранить выбор. Проверь доступ к хранилищу браузера.");
+    dispatchEvent(new Event("irtamodel30"));
+  }
+
   // node's test runner and benchmarks take the plain functions; the page registers the screen.
   if (typeof module === "object" && module && module.exports) {
     module.exports = { decodeCsv, splitFields, parseSales, salesReport, rub, rubNumber, margin, verdict,
       profitCsv, templateCsv, sampleReport, readChosen, TEXT, SIZE_LIMIT };
   } else {
     addScreen("sales", drawSales);
+    Object.assign(window, { openModels });
   }
 })();

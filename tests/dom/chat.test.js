@@ -96,7 +96,7 @@ test("a hand-over opens its conversation with the panel's draft, unless the comp
   }
 });
 
-test("a hand-over while an answer is on its way waits in the history", async () => {
+test("a hand-over while an answer is on its way waits in the history; the answer keeps its own chat", async () => {
   const c = await openClient(suite, { account: "hana" });
   await c.ready();
   const { page } = c;
@@ -106,10 +106,12 @@ test("a hand-over while an answer is on its way waits in the history", async () 
   await page.waitForSelector(".typing15");
   await handOver(page, "acc-hana", "h-2", "");
   await page.waitForFunction((t) => [...document.querySelectorAll(".toast15")].some((e) => e.textContent === t), BUSY_TEXT);
-  assert.deepEqual(await c.titles(), ["Вопрос из панели", "Сколько планет?"]);
+  // the question is saved with its answer, not before
+  assert.deepEqual(await c.titles(), ["Вопрос из панели"]);
   c.release();
   await page.waitForFunction(() => !document.querySelector(".typing15") && document.querySelector(".text15")?.textContent.includes("Сколько планет?"));
   assert.equal(await page.locator(".question15").first().textContent(), "Сколько планет?");
+  assert.deepEqual(await c.titles(), ["Сколько планет?", "Вопрос из панели"]);
   await c.context.close();
 });
 

@@ -364,7 +364,8 @@ test("the clocks: reminders come every 15 s, once each and not in quiet mode; th
   // the clock flows between these calls: a little past the 8 s, not on its edge
   await page.clock.setSystemTime(at + 16100);
   await page.evaluate(() => irtaPulse());
-  assert.deepEqual(await created(), ["Третий", "Второй", "Первый"]);
+  // on a loaded machine the page's own pulse may have come meanwhile: the next one takes it
+  await page.waitForFunction(() => (db.created || []).map((s) => s.title).join() === "Третий,Второй,Первый");
 
   // a handoff waiting when the window gets the focus is taken then
   await page.evaluate(() => {

@@ -104,6 +104,33 @@ test("signed in through the service, the window takes the account's chats and th
   assert.deepEqual(state.titles, ["Какая звезда ближе", "Сколько планет", "Прошлый вопрос Алисы"]);
   assert.equal(state.draft, "мой черновик");
   assert.equal(state.current, "Сколько планет");
+
+  // Sending in the real host: a question through curl to the model, a local answer that sends
+  // nothing, a web lookup, and a computer task handed to the quick panel's field.
+  const send = async (text) => {
+    await inspect.eval("main", `const i = document.getElementById('input15'); i.value = ${JSON.stringify(text)}; i.dispatchEvent(new Event('input')); return 1`);
+    await click(desktop, inspect, "main", "#send15");
+  };
+  const lastRow = () => inspect.eval("main", `const rows = document.querySelectorAll('.row15:not(.pending15)');
+    const r = rows[rows.length - 1]; return r ? [r.querySelector('.question15').textContent, r.querySelector('.author15').textContent, r.querySelector('.text15').textContent.trim()] : null`);
+  const calls = () => cloud.calls("chat").filter((r) => r.json && r.json.quick !== true).length;
+  const before = calls();
+  await send("Сколько лететь до Марса?");
+  await until(async () => (await lastRow())?.[0] === "Сколько лететь до Марса?", { what: "the model's row", timeout: 30000 });
+  const [, author, answer] = await lastRow();
+  assert.equal(author, "Qwen 3");
+  assert.match(answer, /^Ответ модели 0 \(slot-00\), режим auto, история 1, без изображения: Сколько лететь до Марса\?$/);
+  assert.equal(calls(), before + 1);
+  await send("15 % от 2400");
+  await until(async () => (await lastRow())?.[2] === "360", { what: "the local answer" });
+  assert.equal((await lastRow())[1], "Ирта · без модели");
+  await send("найди котиков на ютубе");
+  await until(async () => (await lastRow())?.[1] === "Ирта · поиск", { what: "the lookup's row", timeout: 30000 });
+  assert.equal(calls(), before + 1);
+  await quick("byId('clear').click(); byId('ask').value = ''; return 1");
+  await send("открой калькулятор");
+  await until(async () => (await quick("return byId('ask').value")).includes("калькулятор"), { what: "the task in the panel's field", timeout: 30000 });
+  assert.equal(calls(), before + 1);
 });
 
 test("a fresh profile runs on the device and keeps the draft across hiding and showing", async (t) => {

@@ -169,7 +169,7 @@ const OTHER_USERS = new Set([
   "originalIrta", "dragged", "applyLook", "remote57",
   // the chat client's screens still to come call these: the model choice and the send pipeline
   // (the catalogue differences, the local tools and answers), the files screen (attachments)
-  "chatRoute", "local65", "toolSelector65", "toolSend65", "attachments18",
+  "attachments18",
   // the day check and the tasks of the companion screen read the local clock
   "localClock",
   // the quick panel's tools and the composer's "Ещё" open routines and the free editor
@@ -187,6 +187,8 @@ const OTHER_USERS = new Set([
   "openMemory", "openDevices",
   // the send pipeline's model question in a project carries these
   "projectData", "currentProject33",
+  // the host's streamed cloud_api hands the answer's lines to it
+  "irtaStream68",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

@@ -22,6 +22,12 @@
 // for the activity tests), { account: name } to serve the request as another
 // account, { reply: object } to answer with that object, { raw, type } to answer with those bytes.
 // `cloud.screenPlan(name, steps)` scripts the screen steps `chat` answers for an account.
+// `chat` with `stream: true` answers JSON lines, {part} pieces then {result}; the knob
+// { stream: { pieces, size, pace, cut, stall, result, lines } } shapes it: the pieces (or the
+// answer cut every `size` characters), `pace` ms between them, the connection closed after `cut`
+// pieces or held open without more after `stall`, `result` merged into the final line, `lines`
+// (strings or Buffers) sent as they are. `cloud.streams` records each one: { times (each piece's
+// send time), closed (the client went away early), done }.
 // Add a handler to `actions` for a new action; its
 // function gets (account, body, request) and returns the answer object or throws `refuse(…)`.
 const https = require("node:https");
@@ -336,7 +342,7 @@ const signInPage = "<!doctype html><meta charset=utf-8><title>Вход</title><f
 async function start() {
   const { dir, key, cert, certFile } = certificate();
   const service = {
-    requests: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, fileMs: 3600000, actions,
+    requests: [], streams: [], accounts: new Map(), sessions: new Map(), knobs: [], jobMs: 200, lookupRows: 3, fileMs: 3600000, actions,
     passMs: 12 * 3600000, shelfMs: 24 * 3600000,
     skew: 0, now: () => Date.now() + service.skew,  // a test moves the guard's and the shelf's clock with `skew`
     syncChanges: true,  // false: a service that takes only whole pushes
@@ -412,6 +418,7 @@ async function start() {
       if (a.guard && !guardCall && !livePass(a, b.pass68, service)) {
         return send(res, 403, JSON.stringify({ locked69: true, error: "Нужен код защиты" }));
       }
+      if (action === "chat" && b.stream === true && b.screenStep !== true) return streamChat(res, req, a, b, knob.stream || {});
       const handler = service.actions[action];
       if (!handler) return send(res, 404, JSON.stringify({ error: "Неизвестное действие" }));
       if (knob.dropAfter) {
@@ -433,6 +440,31 @@ async function start() {
       }
     });
   });
+  async function streamChat(res, req, a, b, plan) {
+    const whole = actions.chat(a, b);
+    const answer = typeof plan.answer === "string" ? plan.answer : whole.answer;
+    const size = plan.size || Math.max(1, Math.ceil(answer.length / 3));
+    const pieces = plan.pieces || Array.from({ length: Math.ceil(answer.length / size) }, (_, i) => answer.slice(i * size, (i + 1) * size));
+    const lines = plan.lines || [...pieces.map((part) => JSON.stringify({ part }) + "\n"),
+      JSON.stringify({ result: { ...whole, answer: pieces.join(""), ...(plan.result || {}) } }) + "\n"];
+    const record = { times: [], closed: false, done: false, body: b };
+    service.streams.push(record);
+    res.writeHead(200, { "Content-Type": "application/x-ndjson; charset=utf-8", "Cache-Control": "no-store" });
+    res.flushHeaders();
+    res.on("close", () => { if (!record.done) record.closed = true; });
+    for (let i = 0; i < lines.length; i++) {
+      if (record.closed) return;
+      if (plan.cut !== undefined && i >= plan.cut) { record.done = true; return req.socket.destroy(); }
+      if (plan.stall !== undefined && i >= plan.stall) return;  // held open, silent, until the client goes
+      if (i && plan.pace) await new Promise((r) => setTimeout(r, plan.pace));
+      if (record.closed) return;
+      record.times.push(Date.now());
+      res.write(lines[i]);
+    }
+    record.done = true;
+    res.end();
+  }
+
   const sockets = new Set();
   server.on("secureConnection", (s) => s.setNoDelay(true));
   server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });

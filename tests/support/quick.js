@@ -7,9 +7,10 @@ const fs = require("node:fs");
 const { open } = require("./browser");
 const { runHandler, storage } = require("./request_handler");
 
+// `text` is the body as it goes (a string), or a value posted as its JSON.
 function post(cloud, action, text, cookie) {
   return new Promise((resolve, reject) => {
-    const body = Buffer.from(text);
+    const body = Buffer.from(typeof text === "string" ? text : JSON.stringify(text ?? {}));
     const req = https.request(`${cloud.origin}/api/${action}`, {
       method: "POST", ca: fs.readFileSync(cloud.certFile),
       headers: { "Content-Type": "application/json", "Content-Length": body.length, Cookie: cookie },

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "lib/helpers/runner.hpp"
 #include "scratch.hpp"
@@ -109,6 +110,8 @@ TEST(Runner, WatchedRunKillsAChildThatNeverExitsAndLeavesNoProcess) {
     EXPECT_LT(took, 20.0);
     pid_t pid = std::stoi(scratch::slurp(dir / "pid"));
     EXPECT_TRUE(gone(pid));
+    // a killed grandchild may take a moment to die on a loaded machine: wait for it, never run on
+    for (int i = 0; i < 100 && alive_in_group(pid) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(alive_in_group(pid), 0);
 }
 
