@@ -70,20 +70,22 @@ test("signed in through the service, the window takes the account's chats and th
     await desktop.xdotool("key", "alt+space");
     await until(async () => (await inspect.window("quick")).visible && (await quick("return document.activeElement.id === 'ask'")), { what: "panel open" });
     // xdotool types Cyrillic by remapping a key and may lose a letter under load: typed again
-    const typeQuestion = async () => {
-      await quick("byId('ask').value = ''; return 1");
-      await desktop.xdotool("type", "--delay", "15", question);
+    const typed = async (text, what) => {
+      const type = async () => {
+        await quick("byId('ask').value = ''; return 1");
+        await desktop.xdotool("type", "--delay", "15", text);
+      };
+      await type();
+      await until(async () => {
+        if ((await quick("return byId('ask').value")) === text) return true;
+        await type();
+        return false;
+      }, { what, every: 300 });
     };
-    await typeQuestion();
-    await until(async () => {
-      if ((await quick("return byId('ask').value")) === question) return true;
-      await typeQuestion();
-      return false;
-    }, { what: "question typed", every: 300 });
+    await typed(question, "question typed");
     await desktop.xdotool("key", "Return");
     await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "panel answer", timeout: 30000 });
-    await desktop.xdotool("type", "--delay", "15", draft);
-    await until(async () => (await quick("return byId('ask').value")) === draft, { what: "draft typed" });
+    await typed(draft, "draft typed");
     await click(desktop, inspect, "quick", "#expand");
     await until(async () => (await inspect.window("main")).visible, { what: "chat shown by the panel" });
   };
