@@ -20,7 +20,7 @@ async function openClient(suite, { storage = {}, account = null, viewport, color
   if (account) {
     c.cookie = await signIn(suite.cloud, account);
     await page.exposeFunction("__cloud", async (action, body) => {
-      const res = await post(suite.cloud, action, JSON.parse(body), c.cookie);
+      const res = await post(suite.cloud, action, body, c.cookie);
       const hold = c.held.get(action);
       if (hold) {
         c.held.delete(action);
