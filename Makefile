@@ -31,6 +31,7 @@ shots: test-deps build
 	@node tools/quick_shots.js $(BUILD) out/shots
 	@node tools/chat_shots.js $(BUILD) out/shots
 	@node tools/client_shots.js $(BUILD) out/shots
+	@node tools/connections_shots.js $(BUILD) out/shots
 	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build

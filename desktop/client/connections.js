@@ -354,7 +354,7 @@
     const area = el("textarea");
     area.maxLength = REPLY_MAX;
     area.rows = 4;
-    area.setAttribute("aria-label", "Ответ для " + message.name);
+    area.setAttribute("aria-label", "Ответ · " + message.name);
     const to = el("p", "to36");
     const go = el("button", "primary15", TEXT.check);
     go.type = "button";
@@ -407,7 +407,9 @@
         go.disabled = false;
       }
     });
-    root.replaceChildren(el("h3", "", "Ответ для " + message.name), area, to, go, edit, say);
+    const actions = el("div", "actions36");
+    actions.append(go, edit);
+    root.replaceChildren(el("h3", "", "Ответ · " + message.name), area, to, actions, say);
     area.focus();
   }
 
