@@ -45,6 +45,7 @@
     loading: "Загружаю…",
     failed: "Не удалось загрузить входящие.",
     tooLong: "Ответ длиннее 4096 символов.",
+    unsure: "Проверь статус сообщения в Telegram перед повтором.",
   };
 
   // ---- the rules (no page needed) ----
@@ -393,8 +394,14 @@
         } else {
           const used = token;
           token = null;
-          const done = await callApi("catalog", { action: "sendReply", service: "telegram", key: message.key, text: value, token: used });
-          if (!done || done.sent !== true) throw new Error("Не удалось отправить ответ.");
+          let done;
+          try {
+            done = await callApi("catalog", { action: "sendReply", service: "telegram", key: message.key, text: value, token: used });
+          } catch (e) {
+            // it may have gone all the same: never sent again by itself, and the user is told to look
+            throw new Error(errorText(e) + "\n" + TEXT.unsure);
+          }
+          if (!done || done.sent !== true) throw new Error(TEXT.unsure);
           unlock();
           area.value = "";
           say.textContent = TEXT.sent;

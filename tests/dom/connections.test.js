@@ -201,6 +201,23 @@ test("the secretary: link states, the inbox, and a reply only with its own previ
   assert.deepEqual(a.telegram.sent, [{ key: "k-anna", text: "Буду в 6" }]);
   const calls = suite.cloud.calls("catalog").map((r) => r.json).filter((j) => j.action === "previewReply" || j.action === "sendReply");
   assert.deepEqual(calls.map((j) => [j.action, j.text]), [["previewReply", "Буду в 5"], ["previewReply", "Буду в 6"], ["sendReply", "Буду в 6"]]);
+  // a send whose answer never comes is not tried again: the user is told to look first
+  await area.fill("И ещё");
+  await go.click();
+  await page.waitForFunction(() => document.querySelector(".reply36 .primary15").textContent === "Отправить от моего имени");
+  suite.cloud.knob("catalog", { drop: true });
+  await go.click();
+  await page.waitForFunction(() => document.querySelector(".reply36 .note36").textContent.endsWith("Проверь статус сообщения в Telegram перед повтором."));
+  assert.equal(await go.textContent(), "Проверить ответ");
+  assert.equal(suite.cloud.calls("catalog").filter((r) => r.json.action === "sendReply").length, 2);
+  assert.equal(a.telegram.sent.length, 1);
+
+  // the bot chat opens the service's link in a new window
+  await page.keyboard.press("Escape");
+  const popup = c.context.waitForEvent("page");
+  await c.context.route("https://t.me/**", (route) => route.fulfill({ body: "" }));
+  await card(page, "Личный чат с ботом").click();
+  assert.equal((await popup).url(), "https://t.me/irta_double_bot?start=link-tanya");
   assert.deepEqual(c.errors, []);
   await c.context.close();
 });
