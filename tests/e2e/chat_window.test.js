@@ -88,7 +88,7 @@ test("signed in through the service, the window takes the account's chats and th
 
   // Again, with another draft of the user's own in the composer: nothing of it is lost.
   await inspect.eval("main", `const i = document.getElementById('input15'); i.value = 'мой черновик'; i.dispatchEvent(new Event('input')); return 1`);
-  await quick("clearAll(); return 1");  // a new topic in the panel
+  await quick("document.getElementById(\"clear\").click(); return 1");  // a new topic in the panel
   await askPanel("Какая звезда ближе", "и почему?");
   await until(async () => (await chatState(inspect)).toasts.includes(BUSY_TEXT), { what: "the busy composer's message" });
   state = await chatState(inspect);

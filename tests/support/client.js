@@ -41,7 +41,7 @@ async function openClient(suite, { name = "alice", local = false, manual = false
     const own = onCall?.(action, data);
     if (own) return own;
     try {
-      return { text: (await post(suite.cloud, action, data, cookie)).text };
+      return { text: (await post(suite.cloud, action, JSON.stringify(data), cookie)).text };
     } catch {
       return { error: "Нет связи" };
     }
