@@ -37,6 +37,7 @@ shots: test-deps build
 	@node tools/files_shots.js $(BUILD) out/shots
 	@node tools/personal_shots.js $(BUILD) out/shots
 	@node tools/send_shots.js $(BUILD) out/shots
+	@node tools/connections_shots.js $(BUILD) out/shots
 	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build

@@ -1,4 +1,4 @@
-// Provides: packs65, roles65. Uses: —.
+// Provides: packs65, roles65, sites36. Uses: —.
 // Themed bundles of local tools for the store and the welcome screen. Tools are named by their
 // index in the tool table; a role's example is worked out from its first tool when it is shown.
 (() => {
@@ -66,5 +66,31 @@
       description: "Сборы, расход топлива, скорость и температура в градусах Фаренгейта.", tools: [8, 54, 51, 53] }),
   ]);
 
-  Object.assign(window, { packs65, roles65 });
+  // Site shortcuts: the query, encoded, is appended to `search` (or `route` with the map's route
+  // switch on); `note` and `event` are saved as files instead. `mark` is the text of the shortcut's
+  // own monochrome mark; `aliases` are the other spellings the search finds.
+  const site = (p) => Object.freeze({ aliases: "", ...p });
+  const sites36 = Object.freeze([
+    site({ id: "rutube", name: "RUTUBE", mark: "R", about: "Найти видео на RUTUBE", aliases: "рутуб", search: "https://rutube.ru/search/?query=" }),
+    site({ id: "habr", name: "Хабр", mark: "Х", about: "Найти статьи по теме", search: "https://habr.com/ru/search/?q=" }),
+    site({ id: "avito", name: "Авито", mark: "А", about: "Найти объявления", search: "https://www.avito.ru/all?q=" }),
+    site({ id: "ozon", name: "Ozon", mark: "O", about: "Найти товары", aliases: "озон", search: "https://www.ozon.ru/search/?text=" }),
+    site({ id: "wb", name: "Wildberries", mark: "WB", about: "Найти товары", aliases: "вб вайлдберриз", search: "https://www.wildberries.ru/catalog/0/search.aspx?search=" }),
+    site({ id: "kinopoisk", name: "Кинопоиск", mark: "К", about: "Найти фильм, сериал или актёра", search: "https://www.kinopoisk.ru/index.php?kp_query=" }),
+    site({ id: "litres", name: "Литрес", mark: "Л", about: "Найти книгу или аудиокнигу", search: "https://www.litres.ru/search/?q=" }),
+    site({ id: "dzen", name: "Дзен", mark: "Д", about: "Найти статьи и каналы", search: "https://dzen.ru/search?query=" }),
+    site({ id: "youtube", name: "YouTube", mark: "Y", about: "Найти видео на YouTube", aliases: "ютуб", search: "https://www.youtube.com/results?search_query=" }),
+    site({ id: "twitch", name: "Twitch", mark: "T", about: "Найти трансляцию или канал", aliases: "твич", search: "https://www.twitch.tv/search?term=" }),
+    site({ id: "obsidian", name: "Obsidian", mark: "Ob", about: "Сохранить заметку в Markdown", aliases: "обсидиан", kind: "note" }),
+    site({ id: "ymaps", name: "Яндекс Карты", mark: "ЯК", about: "Найти адрес или организацию", search: "https://yandex.ru/maps/?text=" }),
+    site({ id: "gmaps", name: "Google Карты", mark: "G", about: "Найти место или построить маршрут",
+      search: "https://www.google.com/maps/search/?api=1&query=", route: "https://www.google.com/maps/dir/?api=1&destination=" }),
+    site({ id: "2gis", name: "2ГИС", mark: "2Г", about: "Найти место по названию и городу", aliases: "дубльгис 2gis", search: "https://2gis.ru/search/" }),
+    site({ id: "ymarket", name: "Яндекс Маркет", mark: "ЯМ", about: "Найти товар и сравнить цены", search: "https://market.yandex.ru/search?text=" }),
+    site({ id: "ymusic", name: "Яндекс Музыка", mark: "Я♪", about: "Найти исполнителя или трек", search: "https://music.yandex.ru/search?text=" }),
+    site({ id: "ycalendar", name: "Яндекс Календарь", mark: "31", about: "Добавить событие через файл календаря", kind: "event",
+      open: "https://calendar.yandex.ru/" }),
+  ]);
+
+  Object.assign(window, { packs65, roles65, sites36 });
 })();

@@ -26,6 +26,7 @@
     download: "M12 4v11M7 10l5 5 5-5M5 20h14",
     chevron: "M9 6l6 6-6 6",
     menu: "M4 7h16M4 12h16M4 17h16",
+    link: "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1",
   };
   const ns = "http://www.w3.org/2000/svg";
   // An unknown name draws an empty icon of the same size, so a layout never shifts.

@@ -37,7 +37,7 @@
   const firstShown = (count, shown) => Math.max(0, count - shown);
 
   // Hash routes: "#name" or "#name?a=1"; unknown names are the chat.
-  const known = ["chat", "store", "mine", "companion", "projects", "settings", "profile", "sales", "files"];
+  const known = ["chat", "store", "mine", "companion", "projects", "settings", "profile", "sales", "files", "connections"];
   function parseRoute(hash) {
     const text = String(hash ?? "").replace(/^#/, "");
     const q = text.indexOf("?");
@@ -126,6 +126,7 @@
       ["tasks15", "Задачи", "tasks", () => go("companion", { tab: "tasks" })],
       ["projects15", "Проекты", "folder", () => go("projects")],
       ["skills15", "Навыки", "spark", () => go("store")],
+      ["connections15", "Подключения", "link", () => go("connections")],
     ];
     for (const [id, label, icon, run] of entries) {
       const b = button("navItem15", label, icon);

@@ -86,6 +86,7 @@ function newAccount(name) {
     guard: false, passes: new Map(),  // pass → { id, label, until68 }
     memory: [], rev: 0, data: null, jobs: [], activity: [], devices: [], files: new Map(), shelf: null,
     skill: null, avatar: null, screenPlan: [], reports: [], device: false,
+    telegram: { offered: true, linked: false, botLink: "https://t.me/irta_double_bot?start=link-" + name, inbox: [], sent: [], tokens: new Map() },
   };
 }
 
@@ -316,7 +317,33 @@ const actions = {
   },
   skill(a, b) { a.skill = b.skill ?? null; return stateOf(a); },
   avatar(a, b) { a.avatar = b.avatar ?? null; return stateOf(a); },
-  catalog: () => ({ services: [{ id: "telegram", name: "Telegram", connected: false }], inbox: [], replies: [] }),
+  // The Telegram secretary: `a.telegram` holds whether the service offers the bot, whether this
+  // account linked it, the inbox and every reply sent. A preview's token is bound to its key and
+  // text and sends once.
+  catalog(a, b) {
+    const t = a.telegram;
+    switch (b.action) {
+      case "list": return { services: [{ id: "telegram", name: "Telegram", offered: t.offered, connected: t.offered && t.linked }],
+        ...(t.offered ? { botLink: t.botLink } : {}) };
+      case "inbox": if (!t.linked) throw refuse(409, "Сначала подключи бота."); return { items: t.inbox };
+      case "previewReply": {
+        const m = t.inbox.find((x) => x && x.key === b.key);
+        if (!m || !m.canReply) throw refuse(403, "Ответ в этот чат не разрешён");
+        if (typeof b.text !== "string" || !b.text.trim() || b.text.length > 4096) throw refuse(400, "Неверный текст ответа");
+        const token = id();
+        t.tokens.set(token, { key: b.key, text: b.text });
+        return { token, name: m.name, chat: m.chat ?? "личный чат" };
+      }
+      case "sendReply": {
+        const bound = t.tokens.get(b.token);
+        t.tokens.delete(b.token);
+        if (!bound || bound.key !== b.key || bound.text !== b.text) throw refuse(409, "Подтверди ответ ещё раз");
+        t.sent.push({ key: b.key, text: b.text });
+        return { sent: true };
+      }
+      default: return { services: [{ id: "telegram", name: "Telegram", connected: false }], inbox: [], replies: [] };
+    }
+  },
   rehearse: (a, b) => ({ tools: [{ name: "search", title: "Поиск" }], service: b.service ?? null }),
 };
 

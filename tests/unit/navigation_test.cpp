@@ -40,6 +40,29 @@ TEST(Navigation, Rules) {
     for (const auto& c : cases) EXPECT_EQ(navigation::allowed(c.rule, c.uri), c.allowed) << c.uri;
 }
 
+TEST(Navigation, NewWindowsForTheBrowser) {
+    const struct {
+        Nav rule;
+        std::string uri;
+        bool browser;
+    } cases[] = {
+        {Nav::chat, "https://rutube.ru/search/?query=%D0%BA%D0%BE%D1%82", true},
+        {Nav::chat, "http://example.com/", true},
+        {Nav::chat, "HTTPS://Example.com/a#b", true},
+        {Nav::chat, "irta://localhost/client/app.html", false},
+        {Nav::chat, "file:///etc/passwd", false},
+        {Nav::chat, "javascript:alert(1)", false},
+        {Nav::chat, "https:///nohost", false},
+        {Nav::chat, "https://example.com/a b", false},
+        {Nav::chat, "https://example.com/\n--x", false},
+        {Nav::chat, "https://style.irta.invalid/x.css", false},
+        {Nav::chat, "https://example.com/" + std::string(9000, 'a'), false},
+        {Nav::local_only, "https://example.com/", false},
+        {Nav::shell_default, "https://example.com/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(navigation::to_browser(c.rule, c.uri), c.browser) << c.uri;
+}
+
 TEST(Navigation, PageTests) {
     const std::string service = config::service_origin();
     EXPECT_TRUE(navigation::local_main("irta://localhost/client/app.html?login=1#x"));

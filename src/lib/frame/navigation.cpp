@@ -65,6 +65,15 @@ bool allowed(windows::Nav rule, std::string_view uri) {
     return true;
 }
 
+bool to_browser(windows::Nav rule, std::string_view uri) {
+    if (rule != windows::Nav::chat || uri.size() > 8192) return false;
+    for (unsigned char c : uri)
+        if (c <= 0x20 || c == 0x7f) return false;
+    auto a = parse(uri);
+    return a && (a->scheme == "http" || a->scheme == "https") && !a->host.empty() &&
+           a->host != config::style_sentinel_host;
+}
+
 bool local_page(std::string_view uri) {
     auto a = parse(uri);
     return a && a->scheme == config::scheme && a->host == "localhost" && a->port == -1;

@@ -21,6 +21,10 @@ std::string origin(const Address& a);
 
 bool allowed(windows::Nav rule, std::string_view uri);
 
+// A new-window request the window hands to the user's browser: only the chat window, only an
+// http(s) address with a host, nothing with spaces or control characters the opener could split.
+bool to_browser(windows::Nav rule, std::string_view uri);
+
 // The local client page: the local asset origin (either address form, no port), path /client/app.html.
 bool local_main(std::string_view uri);
 // The quick panel page in any of its address forms, without a port.

@@ -14,6 +14,7 @@
 #include "lib/frame/commands.hpp"
 #include "lib/helpers/config.hpp"
 #include "lib/helpers/guard.hpp"
+#include "lib/helpers/runner.hpp"
 #include "lib/frame/navigation.hpp"
 #include "platform/linux/owned.hpp"
 #include "lib/frame/page_scripts.hpp"
@@ -197,14 +198,26 @@ void deliver(const std::string& label, const std::string& event, const std::stri
                                         nullptr, nullptr);
 }
 
+// No window of the host ever opens a second one: a link or window.open for the web goes to the
+// user's browser (the address one argument of the opener), everything else goes nowhere.
+static void hand_to_browser(const char* label, WebKitNavigationAction* action) {
+    const windows::Entry* entry = windows::find(label ? label : "");
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (entry && uri && navigation::to_browser(entry->nav, uri)) runner::detached(runner::Tool::open, {uri});
+}
+
 static gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const char* label) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        hand_to_browser(label, action);
+        return TRUE;
+    }
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const windows::Entry* entry = windows::find(label);
     // Where the shell takes file drops itself, a dropped file must not replace the page.
@@ -221,7 +234,11 @@ static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return guard::run([&] { return decide(decision, type, static_cast<const char*>(data)); }, gboolean(FALSE));
 }
 
-static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+// window.open comes here without a new-window decision first.
+static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    guard::run([&] { hand_to_browser(static_cast<const char*>(data), action); });
+    return nullptr;
+}
 
 static void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
     guard::run([&] {
@@ -430,7 +447,7 @@ bool create_window(const std::string& label) {
         webkit_web_view_set_background_color(w.view, &clear);
     }
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_policy), (gpointer)key);
-    g_signal_connect(w.view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(w.view, "create", G_CALLBACK(on_create), (gpointer)key);
     g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), nullptr);
     g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);

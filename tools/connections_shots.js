@@ -1,0 +1,79 @@
+#!/usr/bin/env node
+// Screenshots of the connections screen in the real chat window under Xvfb, signed in to the
+// service double with a linked Telegram secretary: the screen, a site shortcut, the map's route
+// switch, the note and event files, the personal-account notice and the secretary's inbox with a
+// previewed reply, each in the light and the dark theme.
+// Usage: node tools/connections_shots.js [build folder, default build] [output folder, default out/shots]
+const fs = require("node:fs");
+const path = require("node:path");
+
+const root = path.resolve(__dirname, "..");
+const build = path.resolve(root, process.argv[2] || "build");
+const out = path.resolve(root, process.argv[3] || "out/shots");
+process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
+const { startDesktop, until, sleep } = require("../tests/support/desktop");
+const { launch, ready } = require("../tests/e2e/tools/pages");
+const service = require("../tests/service/double");
+
+const tap = (name) => `[...document.querySelectorAll(".card36")].find((c) => c.querySelector("strong").textContent === ${JSON.stringify(name)}).click()`;
+const fill = (selector, value) => `{ const e = document.querySelector(${JSON.stringify(selector)}); e.value = ${JSON.stringify(value)}; e.dispatchEvent(new Event("input")); }`;
+const scenes = [
+  ["screen", ""],
+  ["site", `${tap("Кинопоиск")}; await new Promise((r) => setTimeout(r, 100)); ${fill("dialog.site36 input", "Брат 2")}`],
+  ["route", `${tap("Google Карты")}; await new Promise((r) => setTimeout(r, 100)); ${fill("dialog.site36 input", "Казань, Кремль")};
+    document.querySelector("dialog.site36 [role=switch]").checked = true`],
+  ["note", `${tap("Obsidian")}; await new Promise((r) => setTimeout(r, 100)); ${fill("dialog.site36 input", "План: май/июнь")};
+    ${fill("dialog.site36 textarea", "# Май\\n- купить билеты\\n- позвонить маме")}`],
+  ["event", `${tap("Яндекс Календарь")}; await new Promise((r) => setTimeout(r, 100)); ${fill("dialog.site36 input", "Созвон с командой")};
+    document.querySelector("dialog.site36 input[type=datetime-local]").value = "2027-01-12T10:30"`],
+  ["personal", `${tap("Личный аккаунт")}`],
+  ["secretary", `${tap("Секретарь")};
+    await new Promise((r) => { const t = setInterval(() => { if (document.querySelector(".message36")) { clearInterval(t); r(); } }, 50); });
+    document.querySelector(".message36").click();
+    ${fill(".reply36 textarea", "Буду в пять, захвачу документы.")};
+    document.querySelector(".reply36 .primary15").click();
+    await new Promise((r) => { const t = setInterval(() => { if (document.querySelector(".to36").textContent) { clearInterval(t); r(); } }, 50); })`],
+];
+
+(async () => {
+  fs.mkdirSync(out, { recursive: true });
+  const cloud = await service.start();
+  const t = cloud.account("alice").telegram;
+  t.linked = true;
+  t.inbox = [
+    { key: "k1", name: "Анна Смирнова", text: "Привет! Успеешь к пяти? Нужно подписать договор.", canReply: true, chat: "личный чат" },
+    { key: "k2", name: "Пётр", text: "Скинул фото с выходных 📷", canReply: true, chat: "личный чат" },
+    { key: "k3", name: "Новости района", text: "Завтра отключат горячую воду с 10:00 до 18:00.", canReply: false },
+  ];
+  const desktop = await startDesktop({ width: 1180, height: 820 });
+  const irta = await launch(desktop, { env: cloud.env });
+  try {
+    await ready(irta, "main");
+    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
+    await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`);
+    await irta.inspect.navigate("main", "irta://localhost/client/app.html?login=1");
+    await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice" && performance.now() > 9000`),
+      { timeout: 60000 });
+    await irta.inspect.ask({ op: "show", label: "main" });
+    for (const scheme of ["light", "dark"]) {
+      for (const [name, script] of scenes) {
+        await irta.inspect.eval("main", `for (const d of document.querySelectorAll("dialog")) { d.close(); d.remove(); }
+          setPref("theme", ${JSON.stringify(scheme)}); navigate("connections"); return true`);
+        await until(() => irta.inspect.eval("main", `return !!document.querySelector(".connections36")`));
+        await sleep(500);
+        await irta.inspect.eval("main", `${script}; return true`);
+        await sleep(700);
+        const file = path.join(out, `connections-${name}-${scheme}.png`);
+        await desktop.screenshot(file);
+        console.log(file);
+      }
+    }
+  } finally {
+    await irta.stop();
+    await desktop.stop();
+    await cloud.stop();
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
