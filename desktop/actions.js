@@ -1,4 +1,4 @@
-// Provides: riskAnswer, chatsToContinue, drawTools, closeTools, attachDocument, setupTools, menuOn. Uses: account, addressTokens, api, approval14, busy, byId, computerTools, decodeText, errorText, field, fitField, grow, hold, irtaPeek, isCompact, mood, result, row, widgetSettings, wordEdges.
+// Provides: riskAnswer, chatsToContinue, drawTools, closeTools, attachDocument, setupTools, menuOn. Uses: account, addressTokens, api, approval14, busy, byId, computerTools, decodeText, errorText, field, fitField, grow, hold, irtaPeek, isCompact, mood, notice, row, widgetSettings, wordEdges.
 // Tools of the quick panel: the rules behind them (plain functions node can load) and the tools menu.
 (() => {
   "use strict";
@@ -222,7 +222,7 @@
   // A failure goes where the user looks: the open menu, else the answer area.
   function toolsFailure(text) {
     if (menuOn) toolsNote(text);
-    else result(text, { plain: true });
+    else notice(text);
   }
 
   const pressAfterGrow = (id) => () => {
@@ -345,7 +345,7 @@
     if (late) return toolsFailure(late);
     field.value = withTextFile(field.value, name, text);
     fitField();
-    result("Текст файла добавлен к вопросу. Проверь его перед отправкой.", { plain: true });
+    notice("Текст файла добавлен к вопросу. Проверь его перед отправкой.");
     field.focus();
   }
 
