@@ -1,4 +1,4 @@
-// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
+// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, arrowKeys, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
 // The quick panel's questions: asking, the thread, the model picker, the greeting, the account
 // check, the hand-over to the chat window, clearing and copying, the selected text, and the tools
 // behind the extra buttons. One scope in sections, each a scope of its own.
@@ -358,6 +358,8 @@
     (list.querySelector("[aria-pressed=true]") || list.querySelector("button") || byId("dismiss")).focus();
   }
 
+  arrowKeys(byId("options"));
+
   // ==== The ask and answer flow ===================================================================
   // A question from the field or an instruction button: the intent router, the answers made on the
   // device, skills typed as questions, and the service's answer drawn into the thread.
@@ -542,7 +544,31 @@
         p.className = "note";
         p.textContent = (nick ? `Привет, ${nick}! ` : "") + TEXT.greeting;
         answerBox.append(p);
+        tellShortcut();
       } catch {}
+    }
+
+    // When the desktop keeps Alt+Space for itself, the panel says once which way opens it here: in
+    // the opening note, which keeps the line when the greeting redraws it.
+    let shortcutLine = null;  // the line, once this page has decided it (empty: nothing to say)
+    function tellShortcut() {
+      if (shortcutLine === null) {
+        shortcutLine = "";
+        const names = window.irtaShortcuts;
+        if (onMac || !names || !("panel" in names) || names.panel === "Alt + Space") return;
+        try {
+          if (localStorage.getItem(keys.shortcutTold)) return;
+          localStorage.setItem(keys.shortcutTold, "1");
+        } catch {}
+        shortcutLine = typeof names.panel === "string"
+          ? `Alt + Space здесь занято системой: открывай меня сочетанием ${names.panel}.`
+          : "Alt + Space здесь занято системой: открывай меня щелчком по звёздочке.";
+      }
+      if (!shortcutLine || !answerIsNote || answerBox.querySelector(".shortcut")) return;
+      const p = document.createElement("p");
+      p.className = "note shortcut";
+      p.textContent = shortcutLine;
+      answerBox.append(p);
     }
 
     // Copies the rows with a fresh conversation id in the first one.
@@ -674,6 +700,7 @@
       try {
         if (localStorage.getItem(keys.pin) === "no") mood("unpin");
       } catch {}
+      tellShortcut();
       greet();
       if (typeof importIrta === "function") importIrta();
     });

@@ -107,7 +107,8 @@ test("approvals: what each asks, what a refusal says, and that nothing runs with
     ["открой калькулятор", { mode: "ask" }, [], askText, []],
     ["Найди файл Отчёт", { mode: "ask" }, [], askText, []],
     ["создай папку на рабочем столе", { mode: "ask" }, [], "Включи «С подтверждением» в меню управления компьютером.", []],
-    ["открой калькулятор", { mode: "confirm", replies: ["no"] }, ["Открыть калькулятор?"], "Отменено", []],
+    // only the look for the application ran, which starts nothing
+    ["открой калькулятор", { mode: "confirm", replies: ["no"] }, ["Открыть калькулятор?"], "Отменено", [["launch_known", { id: "calc", probe: true }]]],
     ["Сохрани как jpg", { mode: "confirm", replies: ["no"], snapshot: true }, ["Сохранить копию JPG в «Загрузки»?"], "Отменено", []],
     ["создай папку на рабочем столе с названием Архив", { mode: "confirm", replies: ["no"] }, ["Создать папку «Архив» на рабочем столе?"], "Создание отменено.", []],
     ["Найди файл Отчёт", { mode: "confirm", replies: ["no"] }, ["Искать файл «Отчёт» на этом компьютере?"], "Поиск отменён.", []],

@@ -38,6 +38,8 @@ test("the quick panel as a new user finds it", async (t) => {
     await desktop.xdotool("mousemove", String(Math.round(w.x + r[0])), String(Math.round(w.y + r[1])));
     await desktop.xdotool("click", "1");
   }
+  // Short Latin texts after a dialog: for a Cyrillic letter xdotool remaps a spare key code first,
+  // and a key pressed in that moment can come out as another.
   async function type(text) {
     await desktop.xdotool("type", "--delay", "15", text);
   }
@@ -52,6 +54,9 @@ test("the quick panel as a new user finds it", async (t) => {
 
   await t.test("not signed in: the answer names the way in and its button opens the sign-in", async () => {
     await openPanel();
+    // openbox keeps Alt+Space: the first note says which shortcut opens the panel here
+    await until(async () => (await quick("return byId('answer').innerText")).includes(
+      "Alt + Space здесь занято системой: открывай меня сочетанием Alt + Shift + Space."), { what: "the shortcut named" });
     await type("Сколько планет?");
     await desktop.xdotool("key", "Return");
     await until(async () => (await messageShown()) === "Для этой функции открой облачный чат", { what: "the dead end" });
@@ -88,6 +93,19 @@ test("the quick panel as a new user finds it", async (t) => {
     assert.equal(await focusInField(), true);
   });
 
+  await t.test("the model picker moves with the arrow keys, under no tooltip of its button", async () => {
+    assert.equal(await quick("return byId('pick').title"), "");
+    await click("quick", "#pick");
+    await until(() => quick("return byId('choices').open"), { what: "the picker" });
+    const first = await quick("return document.activeElement.textContent");
+    await desktop.xdotool("key", "Down");
+    await until(async () => (await quick("return document.activeElement.textContent")) !== first, { what: "the next entry" });
+    assert.equal(await quick("return document.activeElement.closest('#options') !== null"), true);
+    await desktop.xdotool("key", "Escape");
+    await until(async () => !(await quick("return byId('choices').open")), { what: "closed" });
+    await until(focusInField, { what: "back in the field" });
+  });
+
   await t.test("a slow answer can be stopped: the question stays, the field is writable and focused", async () => {
     cloud.knob("chat", { delay: 60000 });
     await type("Долгий вопрос");
@@ -98,8 +116,8 @@ test("the quick panel as a new user finds it", async (t) => {
     assert.deepEqual(await quick("return [byId('ask').value, byId('ask').readOnly, busy]"), ["Долгий вопрос", false, false]);
     await until(focusInField, { what: "the field focused" });
     await desktop.xdotool("key", "ctrl+a");
-    await type("Новый");
-    await until(async () => (await field()) === "Новый", { what: "typing goes on" });
+    await type("New");
+    await until(async () => (await field()) === "New", { what: "typing goes on" });
     await quick("byId('ask').value = ''; return 1");
   });
 
@@ -111,24 +129,31 @@ test("the quick panel as a new user finds it", async (t) => {
     assert.equal(await quick("return document.activeElement.textContent"), "Сделать снимок");
     await desktop.xdotool("key", "Return");
     await until(() => quick("return pic.startsWith('data:image/jpeg')"), { what: "snapshot" });
-    await until(async () => (await panel()).focused && focusInField(), { what: "the panel has the keyboard back" });
-    await type("а");
-    await until(async () => (await field()) === "а", { what: "typed after the snapshot" });
+    // the window manager settles the focus of a window shown again a moment later: the user's
+    // next keys come after it, so they do here
+    let since = 0;
+    await until(async () => {
+      if (!((await panel()).focused && (await focusInField()))) since = 0;
+      else if (!since) since = Date.now();
+      return since && Date.now() - since > 400;
+    }, { what: "the panel has the keyboard back" });
+    await type("a");
+    await until(async () => (await field()) === "a", { what: "typed after the snapshot" });
 
     // a dialog closed with the mouse on «Отмена»: the next keys are the field's
     await click("quick", "#expand");
     await until(() => quick("return byId('prompt14').open"), { what: "the hand-over question" });
     await click("quick", "#prompt14 .cancel");
     await until(async () => !(await quick("return byId('prompt14').open")), { what: "closed" });
-    await type("б");
+    await type("b");
     await desktop.xdotool("key", "Return");
     await until(async () => (await quick("return byId('answer').innerText")).includes("с изображением"), { what: "asked with the snapshot", timeout: 20000 });
     assert.equal(await focusInField(), true);
 
     await click("quick", "#copy");
     await until(async () => (await quick("return byId('state').textContent")) === "Готово", { what: "copied" });
-    await type("в");
-    await until(async () => (await field()) === "в", { what: "typed after the copy" });
+    await type("c");
+    await until(async () => (await field()) === "c", { what: "typed after the copy" });
     await quick("byId('ask').value = ''; return 1");
   });
 
