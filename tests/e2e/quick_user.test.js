@@ -38,7 +38,7 @@ test("the quick panel as a new user finds it", async (t) => {
     await desktop.xdotool("mousemove", String(Math.round(w.x + r[0])), String(Math.round(w.y + r[1])));
     await desktop.xdotool("click", "1");
   }
-  // Short Latin texts after a dialog: for a Cyrillic letter xdotool remaps a spare key code first,
+  // Latin texts: for a Cyrillic letter xdotool remaps a spare key code first,
   // and a key pressed in that moment can come out as another.
   async function type(text) {
     await desktop.xdotool("type", "--delay", "15", text);
@@ -57,11 +57,11 @@ test("the quick panel as a new user finds it", async (t) => {
     // openbox keeps Alt+Space: the first note says which shortcut opens the panel here
     await until(async () => (await quick("return byId('answer').innerText")).includes(
       "Alt + Space здесь занято системой: открывай меня сочетанием Alt + Shift + Space."), { what: "the shortcut named" });
-    await type("Сколько планет?");
+    await type("How many planets?");
     await desktop.xdotool("key", "Return");
     await until(async () => (await messageShown()) === "Для этой функции открой облачный чат", { what: "the dead end" });
     assert.equal(await quick("return byId('answer').querySelector('button.way')?.textContent"), "Войти в облачный чат");
-    assert.equal(await field(), "Сколько планет?", "the question stays");
+    assert.equal(await field(), "How many planets?", "the question stays");
     await click("quick", "#answer button.way");
     await until(async () => (await inspect.window("main")).visible && (await inspect.window("main")).address === `${cloud.origin}/app.html`,
       { what: "the chat window on the service's sign-in" });
@@ -73,7 +73,7 @@ test("the quick panel as a new user finds it", async (t) => {
   await t.test("signed in, the question kept in the field gets its answer", async () => {
     await openPanel();
     // the panel opened as the bar; the field still holds the question
-    assert.equal(await field(), "Сколько планет?");
+    assert.equal(await field(), "How many planets?");
     await desktop.xdotool("key", "Return");
     await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "answer", timeout: 20000 });
     assert.equal(await field(), "");
@@ -88,7 +88,7 @@ test("the quick panel as a new user finds it", async (t) => {
     await desktop.xdotool("key", "Up");
     await until(async () => (await panel()).height === 410, { what: "grown" });
     const thread = await quick("return [byId('previous').innerText, byId('answer').innerText]");
-    assert.match(thread[0], /Сколько планет\?/);
+    assert.match(thread[0], /How many planets\?/);
     assert.match(thread[1], /Ответ модели/);
     assert.equal(await focusInField(), true);
   });
@@ -108,12 +108,12 @@ test("the quick panel as a new user finds it", async (t) => {
 
   await t.test("a slow answer can be stopped: the question stays, the field is writable and focused", async () => {
     cloud.knob("chat", { delay: 60000 });
-    await type("Долгий вопрос");
+    await type("A long question");
     await desktop.xdotool("key", "Return");
     await until(() => quick("return !!byId('stopWait') && byId('ask').readOnly"), { what: "waiting with a stop" });
     await click("quick", "#stopWait");
     await until(async () => (await messageShown()).startsWith("Остановлено."), { what: "stopped" });
-    assert.deepEqual(await quick("return [byId('ask').value, byId('ask').readOnly, busy]"), ["Долгий вопрос", false, false]);
+    assert.deepEqual(await quick("return [byId('ask').value, byId('ask').readOnly, busy]"), ["A long question", false, false]);
     await until(focusInField, { what: "the field focused" });
     await desktop.xdotool("key", "ctrl+a");
     await type("New");
