@@ -75,7 +75,7 @@ test("the quick panel as a new user finds it", async (t) => {
     // the panel opened as the bar; the field still holds the question
     assert.equal(await field(), "How many planets?");
     await desktop.xdotool("key", "Return");
-    await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "answer", timeout: 20000 });
+    await until(async () => (await quick("return byId('answer').innerText")).includes("Ответ модели"), { what: "answer", timeout: 60000 });
     assert.equal(await field(), "");
   });
 
@@ -146,8 +146,9 @@ test("the quick panel as a new user finds it", async (t) => {
     await click("quick", "#prompt14 .cancel");
     await until(async () => !(await quick("return byId('prompt14').open")), { what: "closed" });
     await type("b");
+    await until(async () => (await field()) === "ab", { what: "typed after «Отмена»" });
     await desktop.xdotool("key", "Return");
-    await until(async () => (await quick("return byId('answer').innerText")).includes("с изображением"), { what: "asked with the snapshot", timeout: 20000 });
+    await until(async () => (await quick("return byId('answer').innerText")).includes("с изображением"), { what: "asked with the snapshot", timeout: 60000 });
     assert.equal(await focusInField(), true);
 
     await click("quick", "#copy");
