@@ -1,4 +1,4 @@
-// Provides: riskAnswer, chatsToContinue, drawTools, closeTools, attachDocument, setupTools, menuOn. Uses: account, addressTokens, api, approval14, busy, byId, computerTools, decodeText, errorText, field, fitField, grow, hold, irtaPeek, isCompact, mood, result, row, widgetSettings, wordEdges.
+// Provides: arrowKeys, riskAnswer, chatsToContinue, drawTools, closeTools, attachDocument, setupTools, menuOn. Uses: account, addressTokens, api, approval14, busy, byId, computerTools, decodeText, errorText, field, fitField, grow, hold, irtaPeek, isCompact, mood, notice, row, widgetSettings, wordEdges.
 // Tools of the quick panel: the rules behind them (plain functions node can load) and the tools menu.
 (() => {
   "use strict";
@@ -222,7 +222,7 @@
   // A failure goes where the user looks: the open menu, else the answer area.
   function toolsFailure(text) {
     if (menuOn) toolsNote(text);
-    else result(text, { plain: true });
+    else notice(text);
   }
 
   const pressAfterGrow = (id) => () => {
@@ -345,8 +345,21 @@
     if (late) return toolsFailure(late);
     field.value = withTextFile(field.value, name, text);
     fitField();
-    result("Текст файла добавлен к вопросу. Проверь его перед отправкой.", { plain: true });
+    notice("Текст файла добавлен к вопросу. Проверь его перед отправкой.");
     field.focus();
+  }
+
+  // A menu moves with the arrow keys, as menus do: the tools menu and the pick-one menu.
+  function arrowKeys(box) {
+    box.addEventListener("keydown", (e) => {
+      if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+      const buttons = [...box.querySelectorAll("button")];
+      if (!buttons.length) return;
+      e.preventDefault();
+      const at = buttons.indexOf(document.activeElement);
+      const step = e.key === "ArrowDown" ? 1 : -1;
+      buttons[(at + step + buttons.length) % buttons.length].focus();
+    });
   }
 
   // Called once by the page's start.
@@ -354,16 +367,7 @@
     byId("miniMore").setAttribute("aria-haspopup", "menu");
     byId("miniMore").setAttribute("aria-expanded", "false");
     byId("miniMore").addEventListener("click", toggleTools);
-    // a menu moves with the arrow keys, as menus do
-    byId("toolbox").addEventListener("keydown", (e) => {
-      if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
-      const buttons = [...byId("toolbox").querySelectorAll("button")];
-      if (!buttons.length) return;
-      e.preventDefault();
-      const at = buttons.indexOf(document.activeElement);
-      const step = e.key === "ArrowDown" ? 1 : -1;
-      buttons[(at + step + buttons.length) % buttons.length].focus();
-    });
+    arrowKeys(byId("toolbox"));
     const input = byId("documentInput");
     input.addEventListener("change", () => {
       const file = input.files?.[0];
@@ -372,7 +376,7 @@
     });
   }
 
-  Object.assign(window, { riskAnswer, chatsToContinue, drawTools, closeTools, attachDocument, setupTools });
+  Object.assign(window, { arrowKeys, riskAnswer, chatsToContinue, drawTools, closeTools, attachDocument, setupTools });
   Object.defineProperty(window, "menuOn", { get: () => menuOn, configurable: true });
   // Test hook: the page tests read the rules that no other file needs.
   window.irtaPeek?.({ riskSignals, textFileRefusal, textRefusal, withTextFile, TEXT_FILE });

@@ -1,4 +1,4 @@
-// Provides: clearSnapshot, captureScreen, hostDrop, importIrta, previewDrop, widgetSettings, localAction, pic, originalIrta. Uses: allowed12, approval14, askModeText, attachDocument, busy, byId, controlClearField, controlSay, drawTools, editMode, endScreenTasks, errorText, field, fileRequest, grow, hold, interfaceRequest, irtaBridge, irtaPeek, irtaSelection, keys, mood, parse12, result, run14, screenTasksOn, setStatus, ui13.
+// Provides: clearSnapshot, captureScreen, hostDrop, importIrta, previewDrop, widgetSettings, localAction, pic, originalIrta. Uses: allowed12, approval14, askModeText, attachDocument, busy, byId, controlClearField, controlSay, drawTools, editMode, endScreenTasks, errorText, field, fileRequest, grow, hold, interfaceRequest, irtaBridge, irtaPeek, irtaSelection, keys, mood, notice, parse12, result, run14, screenTasksOn, setStatus, ui13.
 // The panel's companion pieces: attachments (snapshots, photos, the screen, drops, incoming files);
 // the widget settings and the local actions join them here.
 (() => {
@@ -85,7 +85,7 @@
     if (url.length > SNAPSHOT.limit) url = encode(img, SNAPSHOT.side, true, SNAPSHOT.fallback);
     if (url.length > SNAPSHOT.limit) throw new Error("Фото слишком детальное для предпросмотра");
     showSnapshot(url);
-    result(note, { plain: true });
+    notice(note);
     return true;
   }
 
@@ -102,7 +102,7 @@
     try {
       if (preview(img, PHOTO_NOTE)) originalIrta = file;
     } catch (e) {
-      result(errorText(e), { plain: true });
+      notice(errorText(e));
     }
   }
 
@@ -118,7 +118,7 @@
 
   async function screenSnapshot() {
     if (busy) return;
-    if ((await approval14("Снять основной экран? Снимок останется на устройстве до отправки.", "Сделать снимок")) !== "yes") return;
+    if ((await approval14("Снять основной экран? Снимок останется на устройстве до отправки.", "Сделать снимок", null, undefined, { main: true })) !== "yes") return;
     if (busy) return;
     try {
       const url = await captureScreen();
@@ -126,7 +126,7 @@
       originalIrta = null;
       grow();
       showSnapshot(url);
-      result(CHECK_NOTE, { plain: true });
+      notice(CHECK_NOTE);
     } catch (e) {
       result(errorText(e), { plain: true });
     }
@@ -138,14 +138,14 @@
     if (busy) return;
     if (PHOTO_NAME.test(file.name)) {
       if (file.size > SNAPSHOT.dropBytes) {
-        result("Выбери изображение до 12 МБ.", { plain: true });
+        notice("Выбери изображение до 12 МБ.");
         return;
       }
       await attachPhoto(file);
     } else if (typeof attachDocument === "function") {
       await attachDocument(file);
     } else {
-      result("Выбери текстовый файл до 11 000 знаков.", { plain: true });
+      notice("Выбери текстовый файл до 11 000 знаков.");
     }
   }
 
@@ -154,11 +154,11 @@
     // The host takes drops from other applications; an address list without files here means
     // a drag the host did not read.
     if (fromFileManager && files && files.length === 0) {
-      result("Не удалось получить файл. Выбери его кнопкой «Фото» или открой через «Открыть с помощью» → Ирта.", { plain: true });
+      notice("Не удалось получить файл. Выбери его кнопкой «Фото» или открой через «Открыть с помощью» → Ирта.");
       return;
     }
     if (!files || files.length !== 1) {
-      result("Перетащи один файл.", { plain: true });
+      notice("Перетащи один файл.");
       return;
     }
     attachFile(files[0]);
@@ -172,14 +172,14 @@
     if (busy) return;
     if (files !== 1) return dropped([]);
     if (typeof name !== "string" || !(size >= 0)) {
-      result("Не удалось прочитать файл", { plain: true });
+      notice("Не удалось прочитать файл");
       return;
     }
     let file;
     try {
       file = typeof base64 === "string" ? new File([bytesOf(base64)], name) : { name, size };
     } catch {
-      result("Не удалось прочитать файл", { plain: true });
+      notice("Не удалось прочитать файл");
       return;
     }
     dropped([file]);
@@ -200,7 +200,7 @@
     try {
       file = new File([bytesOf(item[1])], item[0]);
     } catch {
-      result("Не удалось прочитать файл", { plain: true });
+      notice("Не удалось прочитать файл");
       return;
     }
     await attachFile(file);
@@ -222,7 +222,7 @@
     try {
       preview(img, PHOTO_NOTE);
     } catch (e) {
-      result(errorText(e), { plain: true });
+      notice(errorText(e));
     }
   }
 
@@ -368,9 +368,15 @@
   }
 
   // Both end alike: an empty field, "Локально" and the done mood; errors go to the answer area.
-  async function localStep(question, work) {
+  // `first` looks before the user is asked: a text it returns is the answer, and nothing is asked.
+  async function localStep(question, work, first = async () => "") {
     await hold(async () => {
       try {
+        const missing = await first();
+        if (missing) {
+          controlSay(missing);
+          return;
+        }
         if (!(await allowed12(question))) {
           controlSay("Отменено");
           return;
@@ -389,6 +395,10 @@
     await localStep(`Открыть ${app.word}?`, async () => {
       await irtaBridge.invoke("launch_known", { id: app.id });
       return "Запрос на запуск передан системе.";
+    }, async () => {
+      // an application that is not installed is said at once, before any question
+      const there = await irtaBridge.invoke("launch_known", { id: app.id, probe: true }).catch(() => true);
+      return there === false ? `На этом компьютере не нашлось приложения «${app.word}». Установи его или назови программу, которая есть.` : "";
     });
   }
 

@@ -12,6 +12,7 @@
     outfit: "outfit9",              // the accessory layers
     dance: "dance74",               // "yes": dance to music
     tip: "tip10",                   // set once the first-run hint was shown
+    shortcutTold: "shortcutTold40", // set once the panel said which shortcut opens it here
     sounds: "sounds11",             // "no": the mascot stays silent
     pin: "pin11",                   // "no": the mascot is not kept above windows
     interfaceStyle: "interface8",   // the interface style of pages without glass

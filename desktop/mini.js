@@ -107,6 +107,7 @@
       expand: "M14 4h6v6M20 4l-7 7M10 20H4v-6M4 20l7-7",
       close: "M6 6l12 12M18 6L6 18",
       fold: "M6 15l6-6 6 6",
+      thread: "M4 6h16M4 12h10M4 18h7M17 15l3 3-3 3",
     };
 
     function button(id, label, iconName, text) {
@@ -138,7 +139,8 @@
       const bar = document.createElement("div");
       bar.id = "miniBar";
       field.rows = 1;
-      bar.append(button("miniMore", "Инструменты", "plus"), field, button("miniSend", "Отправить", "send"),
+      bar.append(button("miniMore", "Инструменты", "plus"), field, button("backThread", "Показать диалог", "thread"),
+        button("miniSend", "Отправить", "send"),
         button("expand", "Открыть в приложении", "expand"), button("miniClose", "Скрыть", "close"));
       byId("footer").before(bar);
 
@@ -167,6 +169,18 @@
   byId("miniClose").addEventListener("click", hidePanel);
   byId("close").addEventListener("click", hidePanel);
   field.addEventListener("input", fitField);
+
+  // The bar keeps the conversation behind it: one press (the button or ↑ in an empty field) shows it.
+  function showThread() {
+    grow();
+    field.focus();
+  }
+  byId("backThread").addEventListener("click", showThread);
+  field.addEventListener("keydown", (e) => {
+    if (e.key !== "ArrowUp" || !isCompact() || field.value || !document.body.classList.contains("hasThread")) return;
+    e.preventDefault();
+    showThread();
+  });
 
   // One Escape for the whole page, in a fixed order: an approval or a screen task, the tools menu,
   // the pick-one menu, and only then hiding the panel.

@@ -1,4 +1,4 @@
-// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
+// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, arrowKeys, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
 // The quick panel's questions: asking, the thread, the model picker, the greeting, the account
 // check, the hand-over to the chat window, clearing and copying, the selected text, and the tools
 // behind the extra buttons. One scope in sections, each a scope of its own.
@@ -20,9 +20,11 @@
   let engineMode = "auto";
 
   const FIELD_LIMIT = 11000;
+  const STOPPED = Symbol("stopped");
   const ROWS_SHOWN = 12;
   const TEXT = {
     thinking: "Думаю…",
+    stopped: "Остановлено. Вопрос остался в поле: измени его или отправь снова.",
     accountChanged: "Сменился аккаунт. Начни новый разговор.",
     noModel: "Нет доступной модели",
     otherModel: "Выбери другую модель или Ирту Авто",
@@ -39,6 +41,26 @@
     edit: "Исправь орфографию и пунктуацию. Верни только исправленный текст.",
     rewrite: "Перепиши естественно, кратко и ясно, сохрани все факты. Верни только текст.",
   };
+
+  // A dead end names its way out: texts that send the user to sign in or to the chat window get a
+  // button that goes there.
+  const WAYS_OUT = [
+    { test: /открой облачный чат|войди в облачный|войди в облачный чат|для поиска войди|войди в аккаунт|облачный аккаунт/i,
+      label: "Войти в облачный чат", run: signIn },
+    { test: /открой основной чат/i, label: "Открыть чат", run: () => mood("full") },
+  ];
+
+  // The chat window on the service's sign-in page; when it cannot go there by itself, it is shown
+  // as it is, where the sign-in is one press away.
+  async function signIn() {
+    try {
+      await api("connect72", {});
+    } catch {}
+    mood("full");
+  }
+
+  // A text ends as a sentence before another one is put after it.
+  const sentence = (text) => (/[.!?…»]$/.test(text) ? text : text + ".");
 
   const answerBox = byId("answer");
   const statusLine = byId("state");
@@ -85,6 +107,7 @@
   // Shows a text in the answer area, grown first: rich text for answers, plain for messages.
   function result(text, { plain = false } = {}) {
     grow();
+    hideNotice();
     answerIsNote = false;
     if (plain) {
       answerBox.replaceChildren();
@@ -92,10 +115,45 @@
       p.className = "message";
       p.textContent = String(text);
       answerBox.append(p);
+      const way = WAYS_OUT.find((w) => w.test.test(p.textContent));
+      if (way) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.className = "way ink";
+        b.textContent = way.label;
+        b.addEventListener("click", way.run);
+        answerBox.append(b);
+      }
     } else {
       paint(answerBox, text);
     }
     requestAnimationFrame(scrollThread);
+  }
+
+  // An attachment's notice or refusal: beside the thread when there is a conversation, so the last
+  // answer stays where it was; in the answer area otherwise.
+  function notice(text) {
+    if (!keepRows.length) {
+      result(text, { plain: true });
+      return;
+    }
+    grow();
+    let box = byId("notice");
+    if (!box) {
+      box = document.createElement("p");
+      box.id = "notice";
+      box.className = "message";
+      box.setAttribute("role", "status");
+      answerBox.after(box);
+    }
+    box.textContent = String(text);
+    box.hidden = false;
+    requestAnimationFrame(scrollThread);
+  }
+
+  function hideNotice() {
+    const box = byId("notice");
+    if (box) box.hidden = true;
   }
 
   function showAnswer(text) {
@@ -126,8 +184,17 @@
     answerBox.replaceChildren(...nodes);
   }
 
-  // The earlier rows and the new question, with "Думаю…" where the answer will be.
+  // The bar shows its way back to the conversation only while there is one.
+  function markThread() {
+    document.body.classList.toggle("hasThread", keepRows.length > 0);
+  }
+
+  // Ends the wait of the running question; null when none waits.
+  let stopWait = null;
+
+  // The earlier rows and the new question, with "Думаю…" and a stop where the answer will be.
   function drawThread(question) {
+    hideNotice();
     const previous = byId("previous");
     previous.replaceChildren();
     for (const r of keepRows.slice(-ROWS_SHOWN)) previous.append(bubble("q", r[row.question]), bubble("a", r[row.answer]));
@@ -137,7 +204,12 @@
     const p = document.createElement("p");
     p.className = "thinking";
     p.textContent = TEXT.thinking;
-    answerBox.append(p);
+    const stop = document.createElement("button");
+    stop.type = "button";
+    stop.id = "stopWait";
+    stop.textContent = "Остановить";
+    stop.addEventListener("click", () => stopWait?.());
+    answerBox.append(p, stop);
     requestAnimationFrame(scrollThread);
   }
 
@@ -161,6 +233,7 @@
     byId("previous").replaceChildren();
     historyQ = [];
     keepRows = [];
+    markThread();
     byId("saveChat").hidden = true;
     field.value = "";
     fitField();
@@ -285,6 +358,8 @@
     (list.querySelector("[aria-pressed=true]") || list.querySelector("button") || byId("dismiss")).focus();
   }
 
+  arrowKeys(byId("options"));
+
   // ==== The ask and answer flow ===================================================================
   // A question from the field or an instruction button: the intent router, the answers made on the
   // device, skills typed as questions, and the service's answer drawn into the thread.
@@ -349,6 +424,7 @@
         if (local !== null) {
           showAnswer(local);
           keepRows.push(quickRow(question, local, "Ирта"));
+          markThread();
           field.value = "";
           fitField();
           setStatus("Локально");
@@ -374,8 +450,12 @@
       mood("thinking");
       const snapshot = pic;
       const text = instruction ? instruction + TEXT.material + "\n" + question : question;
+      // "Остановить" ends the wait; a reply that comes later finds no one waiting.
+      const stopped = new Promise((resolve, reject) => { stopWait = () => reject(STOPPED); });
+      stopped.catch(() => {});
+      const waited = (promise) => Promise.race([promise, stopped]);
       try {
-        const { state, slots } = await stateAndSlots(snapshot);
+        const { state, slots } = await waited(stateAndSlots(snapshot));
         if (snapshot && !(await available72(state))) {
           setStatus("");
           return;
@@ -383,16 +463,17 @@
         checkCode(state);
         const index = chooseModel(slots, instruction || question);
         const slot = IrtaEngine.slotList(slots)?.[index] || "";
-        const reply = await api("chat", {
+        const reply = await waited(api("chat", {
           text, mode: manual >= 0 ? "manual" : engineMode, model: index, gatewayId: slot, image: snapshot,
           quick: true, history: snapshot || instruction ? [] : historyQ.slice(-3),
-        });
+        }));
         const answer = reply?.answer;
         if (typeof answer !== "string" || !answer.trim()) throw new Error(TEXT.noAnswer);
         const label = IrtaEngine.label(index, slots);
         showAnswer(answer);
         historyQ.push([question.slice(0, 800), answer.slice(0, 1600)]);
         keepRows.push(quickRow(question, answer, label));
+        markThread();
         byId("saveChat").hidden = false;
         field.value = "";
         fitField();
@@ -400,9 +481,17 @@
         setStatus(snapshot ? "" : label);
         mood(moodFor(question));
       } catch (e) {
+        if (e === STOPPED) {
+          result(TEXT.stopped, { plain: true });
+          setStatus("");
+          mood("idle");
+          return;
+        }
         result(errorText(e), { plain: true });
         setStatus("");
         mood("confused");
+      } finally {
+        stopWait = null;
       }
     }
 
@@ -455,7 +544,31 @@
         p.className = "note";
         p.textContent = (nick ? `Привет, ${nick}! ` : "") + TEXT.greeting;
         answerBox.append(p);
+        tellShortcut();
       } catch {}
+    }
+
+    // When the desktop keeps Alt+Space for itself, the panel says once which way opens it here: in
+    // the opening note, which keeps the line when the greeting redraws it.
+    let shortcutLine = null;  // the line, once this page has decided it (empty: nothing to say)
+    function tellShortcut() {
+      if (shortcutLine === null) {
+        shortcutLine = "";
+        const names = window.irtaShortcuts;
+        if (onMac || !names || !("panel" in names) || names.panel === "Alt + Space") return;
+        try {
+          if (localStorage.getItem(keys.shortcutTold)) return;
+          localStorage.setItem(keys.shortcutTold, "1");
+        } catch {}
+        shortcutLine = typeof names.panel === "string"
+          ? `Alt + Space здесь занято системой: открывай меня сочетанием ${names.panel}.`
+          : "Alt + Space здесь занято системой: открывай меня щелчком по звёздочке.";
+      }
+      if (!shortcutLine || !answerIsNote || answerBox.querySelector(".shortcut")) return;
+      const p = document.createElement("p");
+      p.className = "note shortcut";
+      p.textContent = shortcutLine;
+      answerBox.append(p);
     }
 
     // Copies the rows with a fresh conversation id in the first one.
@@ -491,7 +604,7 @@
         latestLength = count;
         mood("full");
       } catch (e) {
-        const text = errorText(e) + " Открыть приложение без переноса? Черновик останется в виджете.";
+        const text = sentence(errorText(e)) + " Открыть приложение без переноса? Черновик останется в виджете.";
         if ((await approval14(text)) === "yes") mood("full");
       }
     }
@@ -531,6 +644,7 @@
       } catch {
         setStatus("Выдели ответ");
       }
+      field.focus();
     }
 
     const onMac = /^Mac/i.test(String(navigator.userAgentData?.platform || navigator.platform || ""));
@@ -586,6 +700,7 @@
       try {
         if (localStorage.getItem(keys.pin) === "no") mood("unpin");
       } catch {}
+      tellShortcut();
       greet();
       if (typeof importIrta === "function") importIrta();
     });
@@ -607,6 +722,7 @@
       skillExample: "Создай навык «Редактор»: Исправь ошибки в {текст}",
       jobNeedsText: "Нужен текст без картинки",
       jobSent: "Отправлено. Результат появится в задачах.",
+      jobDone: "Задача выполнена. Результат в «Задачах».",
       jobAbout: "Отправить текст из поля на сервер",
       noResult: "Пока нет результата",
       noChats: "Пока нет личных бесед. Открой основной чат и включи синхронизацию, чтобы увидеть диалоги с других устройств.",
@@ -777,6 +893,7 @@
       const shown = keepRows.pop();
       drawThread(shown[row.question]);
       keepRows.push(shown);
+      markThread();
       showAnswer(shown[row.answer]);
       byId("saveChat").hidden = false;
       setStatus("");
@@ -842,13 +959,16 @@
 
     // The chat window marks a finished background job; the mascot shows it when nothing else runs.
     window.addEventListener("storage", (e) => {
-      if (session && e.key === keys.taskSignal(session) && !busy) mood("done");
+      if (!session || e.key !== keys.taskSignal(session)) return;
+      // the status line no longer says the job is on its way once it has answered
+      if (statusLine.textContent === TOOL_TEXT.jobSent) setStatus(TOOL_TEXT.jobDone);
+      if (!busy) mood("done");
     });
 
     return { createSkill, lookup57 };
   })();
 
-  Object.assign(window, { hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, checkCode, account, available72, irtaSelection: chrome.irtaSelection });
+  Object.assign(window, { hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection: chrome.irtaSelection });
   Object.defineProperty(window, "busy", { get: () => busy, configurable: true });
   // Test hook: the page tests read and set these inner names; the product defines no irtaPeek.
   window.irtaPeek?.({

@@ -63,6 +63,8 @@
       if (dialog.open) dialog.close();
       canvas.width = canvas.height = 0;
       if (isCompact() && !menuOn) mood("fold");
+      // The next typed text goes to the field, not to the button that opened the question.
+      field.focus();
       done(answer);
     }
 
@@ -74,7 +76,7 @@
       finish("no");
     });
 
-    function ask(message, confirm, image, heading) {
+    function ask(message, confirm, image, heading, main) {
       if (settle) return Promise.resolve("no");
       return new Promise((resolve) => {
         settle = resolve;
@@ -84,7 +86,7 @@
         draw(image);
         if (isCompact() && !menuOn) mood("menu");
         dialog.showModal();
-        no.focus();
+        (main ? yes : no).focus();
       });
     }
 
@@ -92,8 +94,10 @@
   })();
 
   // Asks one question; answers "yes" or "no". A second caller while one is open gets "no" at once.
-  function approval14(message, confirm, image, title) {
-    return approval.ask(message, confirm, image, title);
+  // The focus starts on "Отмена" unless `main` asks for the confirming button (a step the user
+  // started and only confirms, such as a snapshot).
+  function approval14(message, confirm, image, title, { main = false } = {}) {
+    return approval.ask(message, confirm, image, title, main);
   }
 
   // Cancels an open question and a running screen task.

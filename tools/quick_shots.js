@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Screenshots of the quick panel in the real host under Xvfb with a compositor, answered by the
-// service double: the compact bar, the grown panel with a rich answer (a table with its chart,
-// code), the model picker and the approval dialog, on a light and a dark desktop.
+// service double: the question before signing in with its way in, the compact bar, the grown panel
+// with a rich answer (a table with its chart, code), the model picker, the bar reopened with its
+// way back, a wait and its stop, the approval dialog and a screen-task step, light and dark.
 // Usage: node tools/quick_shots.js [build folder, default build] [output folder, default out/shots]
 const fs = require("node:fs");
 const path = require("node:path");
@@ -62,6 +63,29 @@ async function shoot(desktop, irta, name) {
   return file;
 }
 
+// Switches the computer control to "С подтверждением" through the tools menu, runs a screen task
+// and shoots its first step's question.
+async function shootScreenStep(desktop, irta, cloud, shade, shots) {
+  const quick = (script) => irta.inspect.eval("quick", script);
+  const tap = (selector, text) => quick(`const b = [...document.querySelectorAll(${JSON.stringify(selector)})]
+    .find((e) => e.textContent.includes(${JSON.stringify(text)})); if (!b) return false; b.click(); return true;`);
+  await until(() => tap("#miniMore", ""), { what: "the tools button" });
+  await until(() => tap("#toolbox button", "Управление компьютером"), { what: "the computer-control entry" });
+  await until(() => tap("#toolbox button", "С подтверждением"), { what: "confirm mode" });
+  await quick("if (menuOn) closeTools(true); return 1");
+  cloud.screenPlan("alice", [{ action: "click", reason: "Открываю меню «Файл», чтобы найти экспорт", risk: "normal", x: 0.3, y: 0.4 }]);
+  await quick("setScreen14(true); run14('Сохрани открытый документ в PDF'); return 1");
+  for (;;) {
+    const title = await until(() => quick("return byId('prompt14').open && byId('promptTitle14').textContent"), { what: "a step question", timeout: 60000 });
+    if (title.startsWith("Шаг")) break;
+    await quick("byId('prompt14').querySelector('.confirm').click(); return 1");
+    await until(async () => !(await quick("return byId('prompt14').open")), { what: "closed" });
+  }
+  shots.push(await shoot(desktop, irta, `step-${shade}`));
+  await quick("cancel14(); return 1");
+  await until(() => quick("return !busy"), { what: "the task ended" });
+}
+
 async function main() {
   fs.mkdirSync(out, { recursive: true });
   const size = { width: 1280, height: 800 };
@@ -77,6 +101,14 @@ async function main() {
         const { inspect } = irta;
         await sleep(1200);  // past the mascot's start-up reload check
         await until(() => inspect.eval("quick", "return document.readyState === 'complete' && typeof api === 'function'"), { what: "panel page" });
+        // Before signing in: the question's dead end names the way in, with its button.
+        await desktop.xdotool("key", "alt+shift+space");
+        await until(async () => (await inspect.window("quick")).visible, { what: "panel open" });
+        await inspect.eval("quick", "byId('ask').value = 'Сколько планет в Солнечной системе?'; byId('send').click(); return 1");
+        await until(() => inspect.eval("quick", "return !!document.querySelector('#answer button.way')"), { what: "the way in" });
+        shots.push(await shoot(desktop, irta, `signin-${shade}`));
+        await inspect.eval("quick", "mood('close'); return 1");
+
         await inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
         await until(async () => (await inspect.window("main")).address === `${cloud.origin}/app.html`, { what: "signed in" });
 
@@ -97,13 +129,33 @@ async function main() {
         await until(() => inspect.eval("quick", "return byId('choices').open"), { what: "picker" });
         await inspect.eval("quick", "byId('options').scrollTop = 0; return 1");
         shots.push(await shoot(desktop, irta, `picker-${shade}`));
-        await inspect.eval("quick", "byId('choices').close(); byId('fold').click(); return 1");
+        await inspect.eval("quick", "byId('choices').close(); return 1");
+
+        // Hidden and opened again: the bar, with the way back to the conversation.
+        await inspect.eval("quick", "mood('close'); return 1");
+        await until(async () => !(await inspect.window("quick")).visible, { what: "hidden" });
+        await desktop.xdotool("key", "alt+shift+space");
+        await until(async () => (await inspect.window("quick")).visible && (await inspect.window("quick")).height === 68, { what: "reopened as the bar" });
+        shots.push(await shoot(desktop, irta, `reopened-${shade}`));
+
+        // A slow answer, stopped: the question stays in the field.
+        cloud.knob("chat", { delay: 60000 });
+        await inspect.eval("quick", "byId('ask').value = 'Составь план переезда на три месяца'; byId('send').click(); return 1");
+        await until(() => inspect.eval("quick", "return !!byId('stopWait')"), { what: "waiting" });
+        shots.push(await shoot(desktop, irta, `waiting-${shade}`));
+        await inspect.eval("quick", "byId('stopWait').click(); return 1");
+        await until(() => inspect.eval("quick", "return !busy"), { what: "stopped" });
+        shots.push(await shoot(desktop, irta, `stopped-${shade}`));
+        await inspect.eval("quick", "byId('ask').value = ''; byId('fold').click(); return 1");
         await until(async () => (await inspect.window("quick")).height === 68, { what: "folded" });
 
         await inspect.eval("quick", "byId('screen').click(); return 1");
         await until(async () => (await inspect.window("quick")).height === 410, { what: "room for the dialog" });
         shots.push(await shoot(desktop, irta, `approval-${shade}`));
         await inspect.eval("quick", "cancel14(); return 1");
+
+        // A screen task at its first step: the marked screenshot asks before the click.
+        await shootScreenStep(desktop, irta, cloud, shade, shots);
       } finally {
         if (irta) await irta.stop();
         await desktop.stop();

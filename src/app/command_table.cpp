@@ -39,7 +39,7 @@ const std::vector<Command>& table() {
          {"quick", Page::any, fail("Нет доступа")}, assistant::operate},
         {"locate", Form::async, {{"query", text}, {"apps", boolean}}, {"quick", Page::any, fail("Уточни название.")},
          assistant::locate},
-        {"launch_known", Form::async, {{"id", text}}, {"quick", Page::any, fail("Нет доступа")}, assistant::launch_known},
+        {"launch_known", Form::async, {{"id", text}, {"probe", opt_boolean}}, {"quick", Page::any, fail("Нет доступа")}, assistant::launch_known},
         {"control_ui", Form::async, {{"op", text}, {"value", text}, {"target", text}},
          {"quick", Page::any, fail(std::string(assistant::unclear_text))}, assistant::control_ui},
         {"office_file", Form::async, {{"path", text}, {"data", opt_text}}, {"quick", Page::any, fail("Нет доступа")},

@@ -13,6 +13,8 @@ namespace handoff {
 namespace {
 
 constexpr int show_timeout_ms = 3000;
+// How long an opener may take to say it found no program; a hand-over that takes longer counts.
+constexpr std::chrono::milliseconds open_watch{2500};
 
 }  // namespace
 
@@ -36,8 +38,7 @@ std::string first_calculator(const std::vector<apps::Entry>& entries) {
 }
 
 bool open(const std::string& path, bool app) {
-    if (app) return runner::detached(runner::Tool::launch, {path});
-    return runner::detached(runner::Tool::open, {path});
+    return runner::handed(app ? runner::Tool::launch : runner::Tool::open, {path}, open_watch) == runner::Start::handed;
 }
 
 bool reveal(const std::string& path) {

@@ -10,8 +10,9 @@
 
 namespace handoff {
 
-// A desktop entry (`app`) is started, anything else goes to its default handler. Detached;
-// false only when nothing could be started.
+// A desktop entry (`app`) is started, anything else goes to its default handler. Detached; false
+// when nothing could be started or the opener said at once that it could not (no program for the
+// file's type, an entry that does not start). Blocks up to a few seconds.
 bool open(const std::string& path, bool app);
 
 // Asks the file manager to show the item (FileManager1.ShowItems on the session bus); when

@@ -35,7 +35,7 @@ commands::Answer operate(const commands::Caller& caller, const commands::json& a
             started = commands::blocking([&] { return handoff::reveal(entry.path); });
         } else {
             if (!entry.app && !openable(entry.path)) return commands::fail("Этот тип можно показать в папке.");
-            started = handoff::open(entry.path, entry.app);
+            started = commands::blocking([&] { return handoff::open(entry.path, entry.app); });
         }
         if (!started) return commands::fail("Не удалось открыть");
         return commands::ok(std::string(handed_over));

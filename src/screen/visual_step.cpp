@@ -41,6 +41,9 @@ commands::Answer visual_step(const commands::Caller& caller, const commands::jso
     if (BUSY.exchange(true)) return commands::fail(std::string(busy_text));
 
     const bool mascot = shell::exists("mascot") && shell::visible("mascot");
+    // A picture the user asked for hands the keyboard back to the panel; after a click or typing
+    // the keyboard stays where the step put it.
+    const bool keys_back = op == "capture" && shell::keyboard_focused(caller.label);
     if (mascot) shell::hide("mascot");
     shell::hide(caller.label);
 
@@ -56,6 +59,7 @@ commands::Answer visual_step(const commands::Caller& caller, const commands::jso
 
     if (mascot) shell::show("mascot");
     shell::show(caller.label);
+    if (keys_back) shell::focus(caller.label);
     BUSY.store(false);
     return result;
 }

@@ -64,10 +64,10 @@ test("each sentence goes to the first local action that fits it, or on to the ch
     ["Сохрани в PNG", { snapshot: true }, [["export_copy", "png"]]],
     ["конвертируй to .webp!", { snapshot: true }, [["export_copy", "webp"]]],
     ["Открой калькулятор", { snapshot: true }, null],
-    ["открой калькулятор", {}, [["launch_known", { id: "calc" }]]],
-    ["Привет, Ирта, запусти Finder.", {}, [["launch_known", { id: "files" }]]],
-    ["открой проводник", {}, [["launch_known", { id: "files" }]]],
-    ["открой текстовый редактор", {}, [["launch_known", { id: "notes" }]]],
+    ["открой калькулятор", {}, [["launch_known", { id: "calc", probe: true }], ["launch_known", { id: "calc" }]]],
+    ["Привет, Ирта, запусти Finder.", {}, [["launch_known", { id: "files", probe: true }], ["launch_known", { id: "files" }]]],
+    ["открой проводник", {}, [["launch_known", { id: "files", probe: true }], ["launch_known", { id: "files" }]]],
+    ["открой текстовый редактор", {}, [["launch_known", { id: "notes", probe: true }], ["launch_known", { id: "notes" }]]],
     ["новая вкладка", {}, [["control_ui", { op: "nav", value: "tab", target: "" }]]],
     ["открой example.com", {}, [["control_ui", { op: "site", value: "example.com", target: "" }]]],
     ["Открой Telegram", {}, [["locate", { query: "Telegram", apps: true }], ["operate", { path: answers.locate[0], op: "open", old: "", new: "" }]]],
@@ -107,7 +107,8 @@ test("approvals: what each asks, what a refusal says, and that nothing runs with
     ["открой калькулятор", { mode: "ask" }, [], askText, []],
     ["Найди файл Отчёт", { mode: "ask" }, [], askText, []],
     ["создай папку на рабочем столе", { mode: "ask" }, [], "Включи «С подтверждением» в меню управления компьютером.", []],
-    ["открой калькулятор", { mode: "confirm", replies: ["no"] }, ["Открыть калькулятор?"], "Отменено", []],
+    // only the look for the application ran, which starts nothing
+    ["открой калькулятор", { mode: "confirm", replies: ["no"] }, ["Открыть калькулятор?"], "Отменено", [["launch_known", { id: "calc", probe: true }]]],
     ["Сохрани как jpg", { mode: "confirm", replies: ["no"], snapshot: true }, ["Сохранить копию JPG в «Загрузки»?"], "Отменено", []],
     ["создай папку на рабочем столе с названием Архив", { mode: "confirm", replies: ["no"] }, ["Создать папку «Архив» на рабочем столе?"], "Создание отменено.", []],
     ["Найди файл Отчёт", { mode: "confirm", replies: ["no"] }, ["Искать файл «Отчёт» на этом компьютере?"], "Поиск отменён.", []],
@@ -152,6 +153,10 @@ test("approvals: what each asks, what a refusal says, and that nothing runs with
   assert.equal(none.shown, "Приложение не найдено. Назови его как в списке установленных программ.");
   const failed = await act(page, "открой калькулятор", { mode: "allow", set: { launch_known: { error: "Не удалось открыть приложение" } } });
   assert.deepEqual([failed.shown, failed.busy], ["Не удалось открыть приложение", false]);
+  // No such application installed: said at once, nothing asked and nothing started.
+  const missing = await act(page, "открой калькулятор", { mode: "confirm", set: { launch_known: false } });
+  assert.deepEqual([missing.shown, missing.asked, missing.calls.length, missing.busy],
+    ["На этом компьютере не нашлось приложения «калькулятор». Установи его или назови программу, которая есть.", [], 1, false]);
   await context.close();
 });
 

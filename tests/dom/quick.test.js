@@ -46,7 +46,7 @@ test("the page starts as the compact bar, greets by nickname and takes a questio
   const { page } = q;
   assert.deepEqual(await page.evaluate(() => [...document.body.classList].sort()), ["compact", "native"]);
   assert.deepEqual(await page.evaluate(() => [...byId("miniBar").children].map((e) => e.id)),
-    ["miniMore", "ask", "miniSend", "expand", "miniClose"]);
+    ["miniMore", "ask", "backThread", "miniSend", "expand", "miniClose"]);
   assert.equal(await page.evaluate(() => document.activeElement.id), "ask");
   assert.equal(await page.getAttribute("#ask", "placeholder"), "Спроси Ирту…");
   await page.waitForFunction(() => byId("answer").innerText.startsWith("Привет, Alice! Чем помочь?"));
@@ -450,7 +450,7 @@ test("open in the application: hand-over rules, new rows only once, failures ask
   q.relayFails("Войди через основной чат Ирты");
   await page.click("#expand");
   await page.waitForSelector("#prompt14[open]");
-  assert.equal(await page.innerText("#promptText14"), "Войди через основной чат Ирты Открыть приложение без переноса? Черновик останется в виджете.");
+  assert.equal(await page.innerText("#promptText14"), "Войди через основной чат Ирты. Открыть приложение без переноса? Черновик останется в виджете.");
   await page.click("#prompt14 .confirm");
   await page.waitForFunction(() => window.__calls.filter((c) => c.args?.action === "full").length === 4);
 

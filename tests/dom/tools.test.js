@@ -364,7 +364,9 @@ test("web lookups from the field: the answer, the site, and a reply without rows
 
   suite.cloud.knob("memory", { reply: { source: "Поиск" } });
   await typeAndSend(page, "поищи погоду");
-  await page.waitForFunction(() => document.getElementById("answer").innerText === "Для поиска войди в облачный чат.");
+  await page.waitForFunction(() => document.querySelector("#answer .message")?.textContent === "Для поиска войди в облачный чат.");
+  // the dead end offers its way out
+  assert.equal(await page.innerText("#answer button.way"), "Войти в облачный чат");
   assert.equal((await signals(page)).at(-1), "confused");
   assert.equal(await page.inputValue("#ask"), "поищи погоду");
   assert.equal(await page.evaluate(() => busy), false);

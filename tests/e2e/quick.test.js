@@ -31,6 +31,8 @@ test("the quick panel end to end", async (t) => {
   await until(async () => (await inspect.window("main")).address === `${cloud.origin}/app.html`, { what: "signed in" });
 
   const quick = (script) => inspect.eval("quick", script);
+  // What the user reads last: an attachment's notice beside the thread, else the answer.
+  const shown = "const n = byId('notice'); return (n && !n.hidden ? n : byId('answer')).innerText.trim()";
   const panel = () => inspect.window("quick");
 
   await t.test("Alt+Space opens the bar focused; a typed question gets the double's answer drawn", async () => {
@@ -78,7 +80,8 @@ test("the quick panel end to end", async (t) => {
     await until(async () => quick("return pic.startsWith('data:image/jpeg;base64,')"), { what: "snapshot" });
     assert.equal(await quick("return originalIrta && originalIrta.name"), "Фото.png");
     assert.equal(await quick("return !byId('preview').hidden"), true);
-    assert.match(await quick("return byId('answer').innerText"), /^Изображение прикреплено/);
+    // with a conversation in the panel the notice stands beside it
+    assert.match(await quick(shown), /^Изображение прикреплено/);
     await quick("clearSnapshot(); return 1");
   });
 
@@ -152,7 +155,7 @@ test("the quick panel end to end", async (t) => {
     await until(() => out.includes("done"), { what: "drag ended" });
     process.kill(source.pid);
   }
-  const answerText = () => quick("return byId('answer').innerText.trim()");
+  const answerText = () => quick(shown);
 
   await t.test("a photo dragged from another application becomes the snapshot", async () => {
     const photo = path.join(desktop.dir, "Перетащенное фото.png");

@@ -298,4 +298,9 @@ TEST(Operate, EditAnswerNamesTheBackupAndStartFailureIsReported) {
     scratch::Swap gone(runner::Tool::open, f.tools / "missing");
     EXPECT_EQ(operate(f.dir / "план.txt", "open").error, "Не удалось открыть");
     EXPECT_EQ(operate(f.dir / "план.txt", "show").error, "Не удалось открыть");
+    // an opener that finds no program for the type says so at once: that is no hand-over
+    scratch::Swap refuses(runner::Tool::open, scratch::recorder(f.tools, "refuses", f.tools / "refuses.args", 3));
+    EXPECT_EQ(operate(f.dir / "план.txt", "open").error, "Не удалось открыть");
+    scratch::Swap broken(runner::Tool::launch, scratch::recorder(f.tools, "refuses", f.tools / "refuses.args", 1));
+    EXPECT_EQ(operate(f.dir / "apps/editor.desktop", "open").error, "Не удалось открыть");
 }

@@ -136,6 +136,27 @@ TEST_F(ScreenTest, HidesTheWindowsForTheStepAndShowsThemAgain) {
     }
 }
 
+TEST_F(ScreenTest, ACaptureHandsTheKeyboardBackToThePanelThatHadItAStepDoesNot) {
+    struct Case {
+        const char* name;
+        std::string op;
+        bool had_keys, focused_after;
+    };
+    const Case cases[] = {
+        {"capture, panel had the keyboard", "capture", true, true},
+        {"capture, another window had it", "capture", false, false},
+        {"click, panel had the keyboard", "click", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::show("quick");
+        if (c.had_keys) shell::focus("quick");
+        ASSERT_TRUE(step(c.op, 0.5, 0.5).ok);
+        EXPECT_EQ(shell::keyboard_focused("quick"), c.focused_after);
+        shell::hide("quick");
+    }
+}
+
 TEST_F(ScreenTest, ASecondStepFailsAtOnceAndTouchesNoWindow) {
     std::promise<void> inside, release;
     auto released = release.get_future().share();

@@ -129,6 +129,7 @@ static bool fits(const json* v, Type type) {
     case Type::boolean: return v && v->is_boolean();
     case Type::number: return v && v->is_number();
     case Type::opt_text: return !v || v->is_null() || v->is_string();
+    case Type::opt_boolean: return !v || v->is_null() || v->is_boolean();
     case Type::any: return v != nullptr;
     case Type::opt_ints:
         if (!v || v->is_null()) return true;

@@ -33,7 +33,7 @@ inline Answer fail(std::string text) { return {false, nullptr, std::move(text)};
 // Called exactly once, from any thread.
 using Reply = std::function<void(Answer)>;
 
-enum class Type { text, boolean, number, opt_text, opt_ints, any };
+enum class Type { text, boolean, number, opt_text, opt_boolean, opt_ints, any };
 enum class Form { async, sync };
 
 struct Param {

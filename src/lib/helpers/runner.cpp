@@ -283,6 +283,25 @@ bool detached(Tool tool, const std::vector<std::string>& args) {
     return true;
 }
 
+Start handed(Tool tool, const std::vector<std::string>& args, std::chrono::milliseconds window) {
+    auto c = spawn(tool, args, Stream::inherit, Stream::inherit, Stream::inherit);
+    if (!c) return Start::not_started;
+    pid_t pid = c->pid;
+    const auto end = std::chrono::steady_clock::now() + window;
+    for (;;) {
+        int st = -1;
+        if (waitpid(pid, &st, WNOHANG) == pid) return success(st) ? Start::handed : Start::refused;
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    try {
+        std::thread([pid] { reap(pid); }).detach();
+    } catch (...) {
+        reap(pid);
+    }
+    return Start::handed;
+}
+
 bool watched(Tool tool, const std::vector<std::string>& args) {
     std::this_thread::sleep_for(watch_pause);
     auto c = spawn(tool, args, Stream::inherit, Stream::null, Stream::null, true);

@@ -1,6 +1,7 @@
 // Every child process the host starts: by absolute path with an argument vector, never
 // through a shell or PATH, in one of five run modes. The runner keeps no state between calls.
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ inline bool success(int status) { return status == 0; }
 // Inherited streams; the child is reaped by a thread of its own. False only when the
 // program could not be started; its exit status is never looked at.
 bool detached(Tool tool, const std::vector<std::string>& args);
+
+// A detached launch that watches the child's first moments: an opener that finds no program for
+// an item exits at once with an error, one that hands it over exits 0 or keeps running (and is
+// then left to its reaper, however long it runs). `window` bounds the watch.
+enum class Start { not_started, refused, handed };
+Start handed(Tool tool, const std::vector<std::string>& args, std::chrono::milliseconds window);
 
 // For interface work that may hang on a prompt: 330 ms pause, output to the null device,
 // up to 100 polls 150 ms apart, then SIGKILL and reaping. Never leaves a child behind.
