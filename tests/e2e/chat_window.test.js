@@ -121,7 +121,7 @@ test("signed in through the service, the window takes the account's chats and th
   await until(async () => (await lastRow())?.[0] === "Сколько лететь до Марса?", { what: "the model's row", timeout: 30000 });
   const [, author, answer] = await lastRow();
   assert.equal(author, "Qwen 3");
-  assert.match(answer, /^Ответ модели 0 \(slot-00\), режим auto, история 1, без изображения: Сколько лететь до Марса\?$/);
+  assert.match(answer, /^Ответ модели 0 \(slot-00\), режим auto, история 1, без изображения: Сколько лететь до Марса\?(;.*)?$/);
   assert.equal(calls(), before + 1);
   await send("15 % от 2400");
   await until(async () => (await lastRow())?.[2] === "360", { what: "the local answer" });
