@@ -171,14 +171,14 @@ test("a long text handed over from the chat is kept whole and refused, not cut",
 
 // ---- attachments ----
 
-const ATTACH = `async (spec) => {
-  const files = spec.files.map((f) => new File([f.base64 ? Uint8Array.from(atob(f.base64), (ch) => ch.charCodeAt(0)) : f.text], f.name, { type: f.type || "" }));
+const ATTACH = `async (ask) => {
+  const files = ask.files.map((f) => new File([f.base64 ? Uint8Array.from(atob(f.base64), (ch) => ch.charCodeAt(0)) : f.text], f.name, { type: f.type || "" }));
   const meta = {};
-  const answer = attachments68(spec.question, files, spec.model, meta).then((a) => ({ answer: a, label: meta.label ?? null, hash: location.hash }), (e) => ({ error: e.message }));
+  const answer = attachments68(ask.question, files, ask.model, meta).then((a) => ({ answer: a, label: meta.label ?? null, hash: location.hash }), (e) => ({ error: e.message }));
   return answer;
 }`;
-async function attach(page, spec, reply) {
-  const result = page.evaluate(`(${ATTACH})(${JSON.stringify(spec)})`);
+async function attach(page, ask, reply) {
+  const result = page.evaluate(`(${ATTACH})(${JSON.stringify(ask)})`);
   if (reply) {
     await page.waitForSelector("dialog[open]");
     const text = await page.locator("dialog[open]").textContent();
@@ -222,12 +222,12 @@ test("attachments: a photo after its confirmation, scaled and sent with the cons
   await c.ready();
   const { page } = c;
   const photo = await page.evaluate(PHOTO);
-  const spec = { question: "", files: [{ name: "снимок.png", type: "image/png", base64: photo }], model: { id: 7, name: "Qwen 3.6 Flash" } };
-  const declined = await attach(page, spec, "Отмена");
+  const ask = { question: "", files: [{ name: "снимок.png", type: "image/png", base64: photo }], model: { id: 7, name: "Qwen 3.6 Flash" } };
+  const declined = await attach(page, ask, "Отмена");
   assert.equal(declined.asked.includes("Передать фотографию и вопрос в Timeweb AI для анализа с помощью Qwen 3.6 Flash? Будет использован один ответ."), true);
   assert.equal(declined.answer, null);
   assert.ok(!(await cloudCalls(page)).includes("chat"), "nothing leaves without the confirmation");
-  const r = await attach(page, spec, "Передать");
+  const r = await attach(page, ask, "Передать");
   assert.equal(r.label, "Qwen 3.6 Flash");
   assert.match(r.answer, /Распознай весь текст с изображения и сохрани структуру\.; согласие true, приватно false, снимок image\/jpeg \d+ Б/);
   const body = await page.evaluate(() => JSON.parse(window.__calls.filter((c) => c.args.action === "chat").pop().args.body));
@@ -237,7 +237,7 @@ test("attachments: a photo after its confirmation, scaled and sent with the cons
   suite.cloud.account("files-gleb").visionReady = false;
   const d = await openClient(suite, { account: "files-gleb" });
   await d.ready();
-  assert.deepEqual(await attach(d.page, spec), { error: "Анализ фото доступен в облачном чате с моделью зрения" });
+  assert.deepEqual(await attach(d.page, ask), { error: "Анализ фото доступен в облачном чате с моделью зрения" });
   await d.context.close();
   await c.context.close();
 });
