@@ -227,3 +227,63 @@ test("the writing desk: free result, a 503, an error text, one request for a dou
   await local.page.waitForSelector(".toast15:text('Для этой функции открой облачный чат')");
   await local.context.close();
 });
+
+test("typed in the chat: a skill definition opens its filled editor; desk phrases, routine names and a desk tool open their screens", async () => {
+  const c = await openClient(suite, { timezoneId: MSK, storage: { [ws]: { chats: [], on: [2] } } });
+  await c.ready();
+  const { page } = c;
+  const type = async (text) => {
+    await page.evaluate(() => navigate("chat"));
+    await page.waitForSelector("#chat15:not([hidden]) #input15");
+    await page.fill("#input15", text);
+    await page.press("#input15", "Enter");
+  };
+  const chosen = (box) => page.textContent(`${box} [aria-checked=true], ${box} [aria-pressed=true]`);
+  const asked = suite.cloud.calls("chat").length;
+
+  await type("Создай навык «Письмо маме»: напиши тёплое письмо <b>маме</b>");
+  await page.waitForSelector(".editor35");
+  assert.deepEqual([await page.textContent(".editor35 h1"), await page.inputValue("[aria-label='Название']"),
+    await page.inputValue("[aria-label='Шаблон или инструкция']"), await page.isChecked("[role=switch]")],
+  ["Новый навык", "Письмо маме", "напиши тёплое письмо <b>маме</b>\n\n{текст}", true]);
+  assert.equal(JSON.parse(await c.stored(ws)).created, undefined, "nothing saved before the user saves");
+  await page.click("button:text-is('Сохранить')");
+  await page.waitForSelector(".routinePage35");
+  await type("создай навык Подпись: шаблон С уважением, Ира");
+  await page.waitForSelector(".editor35");
+  assert.equal(await page.isChecked("[role=switch]"), false);
+  await page.click("button:text-is('Сохранить')");
+  await page.waitForSelector(".routinePage35");
+  await page.evaluate(() => navigate("mine"));
+  await page.waitForSelector(".routine35");
+  assert.deepEqual(await page.locator(".routine35 strong").allTextContents(), ["Подпись", "Письмо маме"]);
+
+  for (const [typed, mode, source] of [
+    ["редактор текста", "Корректура", ""],
+    ["Сделай текст живее: в настоящий момент всё хорошо", "Живой язык", "в настоящий момент всё хорошо"],
+    ["контент-план — кофейня у дома", "План на неделю", "кофейня у дома"],
+    ["автор блога", "Идеи", ""],
+    ["идеи для блога: выпечка", "Идеи", "выпечка"],
+  ]) {
+    await type(typed);
+    await page.waitForSelector(".writing35");
+    assert.deepEqual([await chosen(".writing35"), await page.inputValue(".writing35 .field35")], [mode, source], typed);
+  }
+  for (const [typed, routine, tool] of [["калькулятор", "Расчёты", "Калькулятор"], ["анализ данных", "Расчёты", "Анализ данных"],
+    ["бюджет", "Финансы", "Бюджет"], ["мониторинг метрик", "Аналитика", "Конверсия"]]) {
+    await type(typed);
+    await page.waitForSelector(".routinePage35 .desk35");
+    assert.deepEqual([await page.textContent(".heading35"), await chosen(".desk35")], [routine, tool], typed);
+  }
+
+  // the composer's "Редактор текста" tool hands its draft to the desk
+  await page.evaluate(() => navigate("chat"));
+  await page.selectOption(".tool-select65", "2");
+  await page.fill("#input15", "превет ,мир");
+  await page.press("#input15", "Enter");
+  await page.waitForSelector(".writing35");
+  assert.deepEqual([await chosen(".writing35"), await page.inputValue(".writing35 .field35")], ["Корректура", "превет ,мир"]);
+  assert.equal(suite.cloud.calls("chat").length, asked, "nothing went to the service");
+  assert.deepEqual(c.errors, []);
+  await c.context.close();
+});
