@@ -287,3 +287,27 @@ test("typed in the chat: a skill definition opens its filled editor; desk phrase
   assert.deepEqual(c.errors, []);
   await c.context.close();
 });
+
+test("the desk's \"Копировать\": \"Скопировано\" only once the clipboard took the text, else the text selected", async () => {
+  for (const { name, refuse, toast } of [
+    { name: "taken", refuse: false, toast: "Скопировано" },
+    { name: "refused", refuse: true, toast: "Текст выделен" },
+  ]) {
+    const c = await openClient(suite, { hash: "#store?open=editor" });
+    if (!refuse) await c.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.origin });
+    await c.ready();
+    const { page } = c;
+    await page.waitForSelector(".writing35");
+    if (refuse) await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new DOMException("denied", "NotAllowedError")); });
+    await page.fill("[aria-label='Исходный текст']", "севодня  дождь");
+    await page.click("button:text-is('Исправить бесплатно')");
+    await page.click("button:text-is('Копировать')");
+    await page.waitForSelector(`.toast15:text-is('${toast}')`);
+    assert.equal((await c.toasts()).includes(refuse ? "Скопировано" : "Текст выделен"), false, name);
+    if (refuse) {
+      assert.deepEqual(await page.evaluate(() => [document.activeElement.className, document.activeElement.selectionStart, document.activeElement.selectionEnd]),
+        ["field35 resultText35", 0, "Сегодня дождь".length], name);
+    } else assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "Сегодня дождь", name);
+    await c.context.close();
+  }
+});
