@@ -270,10 +270,11 @@ test("typed in the chat: a skill definition opens its filled editor; desk phrase
     assert.deepEqual([await chosen(".writing35"), await page.inputValue(".writing35 .field35")], [mode, source], typed);
   }
   for (const [typed, routine, tool] of [["калькулятор", "Расчёты", "Калькулятор"], ["анализ данных", "Расчёты", "Анализ данных"],
-    ["бюджет", "Финансы", "Бюджет"], ["мониторинг метрик", "Аналитика", "Конверсия"]]) {
+    ["бюджет", "Финансы", "Бюджет"], ["мониторинг метрик", "Аналитика", "Конверсия"], ["мои привычки", "Трекер привычек", null],
+    ["утренний дайджест", "Утренний дайджест", null]]) {
     await type(typed);
-    await page.waitForSelector(".routinePage35 .desk35");
-    assert.deepEqual([await page.textContent(".heading35"), await chosen(".desk35")], [routine, tool], typed);
+    await page.waitForSelector(`.routinePage35 .heading35:has-text('${routine}')`);
+    assert.equal(tool && await chosen(".desk35"), tool, typed);
   }
 
   // the composer's "Редактор текста" tool hands its draft to the desk
