@@ -8,7 +8,7 @@ build_pkgs="cmake g++ make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libayat
  libgtest-dev nodejs curl xdg-utils"
 run_pkgs="libglib2.0-bin xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core x11-utils xauth xdotool imagemagick fonts-dejavu-core"
 test_pkgs="chromium python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 desktop-file-utils python3-openpyxl libreoffice-calc ccache
- libreoffice-writer libreoffice-impress python3-docx poppler-utils qpdf tesseract-ocr tesseract-ocr-rus"
+ libreoffice-writer libreoffice-impress python3-docx poppler-utils qpdf tesseract-ocr tesseract-ocr-rus libfaketime xclip"
 fuzz_pkgs="clang libclang-rt-dev"
 
 want="$build_pkgs $run_pkgs"

@@ -101,6 +101,18 @@ async function main() {
         await page(`document.querySelector("[aria-label='Тема публикации']").value = "домашний кофе";
           [...document.querySelectorAll("button")].find((b) => b.textContent === "Идеи бесплатно").click(); return 1`);
         await shot("blog-author");
+        // typed in the chat: a skill definition, then a desk shortcut asking for the week's plan
+        const typed = async (text, selector) => {
+          await go("chat", {}, "#chat15:not([hidden]) #input15");
+          await page(`const f = document.getElementById("input15"); f.value = ${JSON.stringify(text)}; f.dispatchEvent(new Event("input"));
+            f.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })); return 1`);
+          await until(() => page(`return !!document.querySelector(${JSON.stringify(selector)})`), { what: text, timeout: 30000 });
+        };
+        await typed("Создай навык «Письмо маме»: напиши тёплое письмо маме", ".editor35");
+        await shot("editor-from-chat");
+        await typed("контент-план — домашний кофе", ".writing35");
+        await page(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Идеи бесплатно").click(); return 1`);
+        await shot("plan-from-chat");
       } finally {
         await irta.stop();
       }

@@ -1,4 +1,4 @@
-// Provides: openRoutine, routineDraft, postRoutine, deliverRoutines, cleanCopy, localClock. Uses: keys, row, I, modal, confirmAction, entrance, toast, addScreen, navigate, account, db, changeDb, signed18, callApi, composerState18, openThread18, renderHistory, takeSkills, syncWorkspace, skillPrompt, wordEdges, addressTokens, tools65, run, figure65, rolePacks65, chatModels, chatDefaultModel, irtaQuiet, irtaPeek.
+// Provides: openRoutine, openDesk, openSkillEditor, routineDraft, postRoutine, deliverRoutines, cleanCopy, localClock. Uses: keys, row, I, modal, confirmAction, entrance, toast, addScreen, navigate, account, db, changeDb, signed18, callApi, composerState18, openThread18, renderHistory, takeSkills, syncWorkspace, skillPrompt, wordEdges, addressTokens, tools65, run, figure65, rolePacks65, chatModels, chatDefaultModel, irtaQuiet, irtaPeek.
 // The skills store: ready routines, the user's own skills, the tool desks, the daily routines of
 // "Мой день" and the writing desk. The rules first, as plain functions over input, the record's
 // fields and one clock; the screens after them.
@@ -623,10 +623,10 @@
   }
 
   function drawStore(root, params = {}) {
-    if (params.open) return drawRoutine(root, params.open);
+    if (params.open) return drawRoutine(root, params.open, params);
     // the quick panel's "open in the chat" names a skill
     if (params.skill && byId(params.skill)) return drawRoutine(root, params.skill);
-    if (params.edit) return drawEditor(root, params.edit);
+    if (params.edit) return drawEditor(root, params.edit, params);
     // a skill the quick panel relayed meanwhile comes in before the list is drawn
     window.takeSkills?.();
     const page = el("div", "page15 store35");
@@ -705,14 +705,48 @@
     return box;
   }
 
-  // A text for the writing desk (the composer's tool run hands its draft over) waits in the session.
-  function openRoutine(id, text = "") {
-    const r = byId(String(id));
+  // What the chat's shortcuts name, as the store's ids, with the desk's tool to start on.
+  const SHORTCUTS = {
+    "анализ данных": ["calc", 3], "палитра цветов": ["design", 0], "мониторинг метрик": ["metrics"],
+    "отслеживание трендов": ["metrics"], калькулятор: ["calc", 11], бюджет: ["finance", 14],
+    habits: ["habit"], calculator: ["calc"], digest: ["morning"],
+  };
+  const DESK_MODES = { editor: ["Корректура", "Живой язык", "Структура"], plan: ["Идеи", "План на неделю"] };
+
+  // A text for the writing desk (the composer's tool run hands its draft over) waits in the
+  // session; `mode` is the desk's mode to start in, when the request named one.
+  function openRoutine(id, text = "", { mode = "" } = {}) {
+    const [known, tool] = Object.hasOwn(SHORTCUTS, id) ? SHORTCUTS[id] : [String(id)];
+    const r = byId(known);
     if (!r) return toast("Навык не найден");
-    if ((r.id === "editor" || r.id === "plan") && typeof text === "string" && text) {
-      try { sessionStorage.setItem(keys.desk(r.id), text.slice(0, LIMITS.source)); } catch {}
+    const params = { open: r.id };
+    if (Number.isInteger(tool)) params.tool = String(tool);
+    if (DESK_MODES[r.id]) {
+      if (typeof text === "string" && text) {
+        try { sessionStorage.setItem(keys.desk(r.id), text.slice(0, LIMITS.source)); } catch {}
+      }
+      if (DESK_MODES[r.id].includes(mode)) params.mode = mode;
     }
-    navigate("store", { open: r.id });
+    navigate("store", params);
+  }
+
+  // The writing desk from a chat shortcut ({ kind, text }, and the message as typed) or from a
+  // tool run (kind, draft). The typed request picks the mode: "живее" the lively editor,
+  // "контент" the week's plan; a shortcut about a blog ("автор блога", "идеи для блога") is the
+  // blog author's, whatever desk the shortcut table named.
+  function openDesk(what, typed = "") {
+    const shortcut = record(what);
+    const asked = shortcut ? what : { kind: what, text: typed };
+    const request = String(typed ?? "");
+    const kind = asked.kind === "plan" || (shortcut && /^[^:—]*блог/iu.test(request)) ? "plan" : "editor";
+    const mode = kind === "editor" ? (/живее/iu.test(request) ? "Живой язык" : "") : (/контент/iu.test(request) ? "План на неделю" : "");
+    openRoutine(kind, typeof asked.text === "string" ? asked.text : "", { mode });
+  }
+
+  // A skill definition typed in the chat: the editor of a new skill, filled in, nothing saved yet.
+  function openSkillEditor(skill) {
+    const s = record(skill) ? skill : {};
+    navigate("store", { edit: "new", title: text(s.title, LIMITS.title), text: text(s.text, LIMITS.text), ai: s.ai === false ? "0" : "1" });
   }
 
   function backBar(r) {
@@ -736,21 +770,21 @@
     return h;
   }
 
-  function drawRoutine(root, id) {
+  function drawRoutine(root, id, params = {}) {
     const r = byId(id);
     if (!r) {
       root.replaceChildren(el("p", "empty15", "Навык не найден"));
       return;
     }
-    if (r.id === "editor" || r.id === "plan") return drawDesk(root, r);
+    if (DESK_MODES[r.id]) return drawDesk(root, r, params.mode);
     const page = el("div", "page15 routinePage35");
     page.append(backBar(r));
     page.append(heading(r), el("p", "note15", r.description));
     if (r.id === "metrics") page.append(drawMetrics(r));
-    else if (DESKS[r.id]) page.append(drawToolDesk(r));
+    else if (DESKS[r.id]) page.append(drawToolDesk(r, Number(params.tool)));
     else page.append(drawForm(r));
     if (r.id === "habit") page.append(drawHabits(r));
-    if (r.id === "metrics") page.append(drawToolDesk(r));
+    if (r.id === "metrics") page.append(drawToolDesk(r, Number(params.tool)));
     if (schedulable(r)) page.append(drawSchedule(r));
     root.replaceChildren(page);
     entrance(page.children);
@@ -925,11 +959,11 @@
 
   // ---- tool desks
 
-  function drawToolDesk(r) {
+  function drawToolDesk(r, first) {
     const box = el("section", "card15 desk35");
     if (r.id === "metrics") box.append(el("h2", "", "Инструменты маркетолога"));
     const list = DESKS[r.id].map((i) => tools65[i]).filter(Boolean);
-    let chosen = list[0];
+    let chosen = list.find((t) => t.index === first) || list[0];
     const picks = el("div", "filters35");
     const about = el("label", "note15");
     const input = el("textarea", "field35");
@@ -1006,7 +1040,7 @@
 
   // ---- own skill editor
 
-  function drawEditor(root, id) {
+  function drawEditor(root, id, filled = {}) {
     const old = id === "new" ? null : ownSkills(db.created).find((s) => s.id === id);
     if (id !== "new" && !old) {
       root.replaceChildren(el("p", "empty15", "Навык не найден"));
@@ -1019,7 +1053,7 @@
     title.maxLength = LIMITS.title;
     title.placeholder = "Название";
     title.setAttribute("aria-label", "Название");
-    title.value = old ? old.name : "";
+    title.value = old ? old.name : text(filled.title, LIMITS.title);
     let icon = old ? old.emoji : ICONS[0];
     const icons = el("div", "filters35");
     icons.setAttribute("aria-label", "Значок");
@@ -1039,13 +1073,13 @@
     body.rows = 6;
     body.placeholder = "Шаблон или инструкция. {текст} — место для ввода";
     body.setAttribute("aria-label", "Шаблон или инструкция");
-    body.value = old ? old.text : "";
+    body.value = old ? old.text : text(filled.text, LIMITS.text);
     const aiRow = el("label", "switchRow15");
     aiRow.append(el("span", "", "Отправлять модели (1 ответ ИИ)"));
     const ai = el("input");
     ai.type = "checkbox";
     ai.setAttribute("role", "switch");
-    ai.checked = old ? old.ai : true;
+    ai.checked = old ? old.ai : filled.ai !== "0";
     aiRow.append(ai);
     const actions = el("div", "actions35");
     const save = button("primary15", "Сохранить");
@@ -1093,7 +1127,7 @@
   // ---- the writing desk
 
   let deskTurn = 0;
-  function drawDesk(root, r) {
+  function drawDesk(root, r, asked = "") {
     const editor = r.id === "editor";
     const stored = record(db.author) ? db.author : {};
     const s = {
@@ -1103,8 +1137,8 @@
     };
     const seed = sessionStorage.getItem(keys.desk(r.id)) || "";
     sessionStorage.removeItem(keys.desk(r.id));
-    const modes = editor ? ["Корректура", "Живой язык", "Структура"] : ["Идеи", "План на неделю"];
-    let mode = editor ? (/живее/iu.test(seed) ? modes[1] : modes[0]) : (/контент/iu.test(seed) ? modes[1] : modes[0]);
+    const modes = DESK_MODES[r.id];
+    let mode = modes.includes(asked) ? asked : editor ? (/живее/iu.test(seed) ? modes[1] : modes[0]) : (/контент/iu.test(seed) ? modes[1] : modes[0]);
     let shift = 0;
     let last = null;
     const page = el("div", "page15 writing35");
@@ -1251,5 +1285,5 @@
   addScreen("store", (root, params) => { tab = "all"; drawStore(root, params); });
   addScreen("mine", (root, params) => { tab = "mine"; drawStore(root, params); });
 
-  Object.assign(window, { openRoutine, routineDraft, postRoutine, deliverRoutines, cleanCopy, localClock });
+  Object.assign(window, { openRoutine, openDesk, openSkillEditor, routineDraft, postRoutine, deliverRoutines, cleanCopy, localClock });
 })();

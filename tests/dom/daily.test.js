@@ -227,3 +227,88 @@ test("the writing desk: free result, a 503, an error text, one request for a dou
   await local.page.waitForSelector(".toast15:text('Для этой функции открой облачный чат')");
   await local.context.close();
 });
+
+test("typed in the chat: a skill definition opens its filled editor; desk phrases, routine names and a desk tool open their screens", async () => {
+  const c = await openClient(suite, { timezoneId: MSK, storage: { [ws]: { chats: [], on: [2] } } });
+  await c.ready();
+  const { page } = c;
+  const type = async (text) => {
+    await page.evaluate(() => navigate("chat"));
+    await page.waitForSelector("#chat15:not([hidden]) #input15");
+    await page.fill("#input15", text);
+    await page.press("#input15", "Enter");
+  };
+  const chosen = (box) => page.textContent(`${box} [aria-checked=true], ${box} [aria-pressed=true]`);
+  const asked = suite.cloud.calls("chat").length;
+
+  await type("Создай навык «Письмо маме»: напиши тёплое письмо <b>маме</b>");
+  await page.waitForSelector(".editor35");
+  assert.deepEqual([await page.textContent(".editor35 h1"), await page.inputValue("[aria-label='Название']"),
+    await page.inputValue("[aria-label='Шаблон или инструкция']"), await page.isChecked("[role=switch]")],
+  ["Новый навык", "Письмо маме", "напиши тёплое письмо <b>маме</b>\n\n{текст}", true]);
+  assert.equal(JSON.parse(await c.stored(ws)).created, undefined, "nothing saved before the user saves");
+  await page.click("button:text-is('Сохранить')");
+  await page.waitForSelector(".routinePage35");
+  await type("создай навык Подпись: шаблон С уважением, Ира");
+  await page.waitForSelector(".editor35");
+  assert.equal(await page.isChecked("[role=switch]"), false);
+  await page.click("button:text-is('Сохранить')");
+  await page.waitForSelector(".routinePage35");
+  await page.evaluate(() => navigate("mine"));
+  await page.waitForSelector(".routine35");
+  assert.deepEqual(await page.locator(".routine35 strong").allTextContents(), ["Подпись", "Письмо маме"]);
+
+  for (const [typed, mode, source] of [
+    ["редактор текста", "Корректура", ""],
+    ["Сделай текст живее: в настоящий момент всё хорошо", "Живой язык", "в настоящий момент всё хорошо"],
+    ["контент-план — кофейня у дома", "План на неделю", "кофейня у дома"],
+    ["автор блога", "Идеи", ""],
+    ["идеи для блога: выпечка", "Идеи", "выпечка"],
+  ]) {
+    await type(typed);
+    await page.waitForSelector(".writing35");
+    assert.deepEqual([await chosen(".writing35"), await page.inputValue(".writing35 .field35")], [mode, source], typed);
+  }
+  for (const [typed, routine, tool] of [["калькулятор", "Расчёты", "Калькулятор"], ["анализ данных", "Расчёты", "Анализ данных"],
+    ["бюджет", "Финансы", "Бюджет"], ["мониторинг метрик", "Аналитика", "Конверсия"], ["мои привычки", "Трекер привычек", null],
+    ["утренний дайджест", "Утренний дайджест", null]]) {
+    await type(typed);
+    await page.waitForSelector(`.routinePage35 .heading35:has-text('${routine}')`);
+    assert.equal(tool && await chosen(".desk35"), tool, typed);
+  }
+
+  // the composer's "Редактор текста" tool hands its draft to the desk
+  await page.evaluate(() => navigate("chat"));
+  await page.selectOption(".tool-select65", "2");
+  await page.fill("#input15", "превет ,мир");
+  await page.press("#input15", "Enter");
+  await page.waitForSelector(".writing35");
+  assert.deepEqual([await chosen(".writing35"), await page.inputValue(".writing35 .field35")], ["Корректура", "превет ,мир"]);
+  assert.equal(suite.cloud.calls("chat").length, asked, "nothing went to the service");
+  assert.deepEqual(c.errors, []);
+  await c.context.close();
+});
+
+test("the desk's \"Копировать\": \"Скопировано\" only once the clipboard took the text, else the text selected", async () => {
+  for (const { name, refuse, toast } of [
+    { name: "taken", refuse: false, toast: "Скопировано" },
+    { name: "refused", refuse: true, toast: "Текст выделен" },
+  ]) {
+    const c = await openClient(suite, { hash: "#store?open=editor" });
+    if (!refuse) await c.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.origin });
+    await c.ready();
+    const { page } = c;
+    await page.waitForSelector(".writing35");
+    if (refuse) await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new DOMException("denied", "NotAllowedError")); });
+    await page.fill("[aria-label='Исходный текст']", "севодня  дождь");
+    await page.click("button:text-is('Исправить бесплатно')");
+    await page.click("button:text-is('Копировать')");
+    await page.waitForSelector(`.toast15:text-is('${toast}')`);
+    assert.equal((await c.toasts()).includes(refuse ? "Скопировано" : "Текст выделен"), false, name);
+    if (refuse) {
+      assert.deepEqual(await page.evaluate(() => [document.activeElement.className, document.activeElement.selectionStart, document.activeElement.selectionEnd]),
+        ["field35 resultText35", 0, "Сегодня дождь".length], name);
+    } else assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "Сегодня дождь", name);
+    await c.context.close();
+  }
+});

@@ -172,8 +172,9 @@ const OTHER_USERS = new Set([
   "attachments18",
   // the day check and the tasks of the companion screen read the local clock
   "localClock",
-  // the quick panel's tools and the composer's "Ещё" open routines and the free editor
-  "openRoutine", "routineDraft", "postRoutine", "cleanCopy",
+  // the quick panel's tools and the composer's "Ещё" open routines and the free editor; the send
+  // pipeline's steps call their hooks by name (window[step.hook])
+  "openRoutine", "routineDraft", "postRoutine", "cleanCopy", "openDesk", "openSkillEditor",
   // the "Центр Ирты" hub's entries look these up by name when drawn
   "openShelf", "openGuard", "openInitiative", "restoreChats",
   // the synchronisation's switch and the drafts list: its settings section calls them today, the

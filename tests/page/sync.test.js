@@ -45,7 +45,15 @@ test("the view: rows of ten fields without attachments, defaults for quick-panel
   assert.equal(sync.assignKeys(record, ids()), true);
   assert.equal(record.projects[0].id, "new-1");
   record.chats.push([["вопрос", { not: "text" }, "Ирта", [], null, ""]]);  // stays here: others could not read it
+  // the daily routines' own fields stay on this device: a streak is this device's days
+  Object.assign(record, { habits: [{ name: "Бег", days: [20000] }], metrics: [{ name: "m", values: [] }], schedule: { morning: "08:00" },
+    sent: { morning: "2026-12-31" }, pins: ["habit"], author: { voice: "коротко" } });
   const view = sync.viewOf(record);
+  assert.deepEqual(Object.keys(view).sort(), ["chats", "drafts", "projects", "skills"]);
+  assert.doesNotMatch(JSON.stringify(view), /Бег|08:00|2026-12-31|коротко/u);
+  const kept = JSON.parse(JSON.stringify(record));
+  sync.storeView(kept, { projects: [], chats: [], skills: [], drafts: [] }, new Map());
+  assert.deepEqual(plain([kept.habits, kept.sent]), plain([record.habits, record.sent]), "a merge leaves them as they were");
   assert.deepEqual(plain(view.chats), [[["в", "о", "Ирта", [], null, "", "c1", [], false, []]]]);
   assert.deepEqual(plain(view.skills), [{ id: "s", title: "Т", extra: { keep: 1 } }], "unknown fields pass through");
   assert.equal(view.drafts.length, 20);
