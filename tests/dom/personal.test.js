@@ -283,3 +283,30 @@ test("typed in the composer, each phrase opens its screen filled in, and nothing
   assert.deepEqual(c.errors, []);
   await c.context.close();
 });
+
+test("a question asked inside a project is a chat of that project: its rows carry the project's id", async () => {
+  const c = await openClient(suite, { account: "prow", hash: "#projects" });
+  await c.ready();
+  const { page } = c;
+  await page.click("text=Новый проект");
+  await page.fill("[aria-label='Название проекта']", "Ремонт");
+  await page.click("button:text-is('Сохранить')");
+  await page.waitForSelector(".welcome15 >> text=Ремонт");
+  await page.fill("#input15", "Какую краску взять?");
+  await page.press("#input15", "Enter");
+  await page.waitForFunction(() => document.querySelectorAll(".row15:not(.pending15)").length === 1);
+  const record = JSON.parse(await c.stored("irta1:acc-prow"));
+  const id = record.projects[0].id;
+  assert.ok(id);
+  assert.deepEqual(record.chats.map((chat) => chat.map((r) => r[5])), [[id]]);
+  assert.deepEqual(await c.titles(), ["Какую краску взять?"]);
+  // the personal space does not list it, the project does again
+  await page.click("#projects15");
+  await page.click("text=В личный чат");
+  await page.waitForFunction(() => document.querySelectorAll(".chatItem15").length === 0);
+  await page.click("#projects15");
+  await page.click(".jobTitle33 >> text=Ремонт");
+  await page.waitForFunction(() => document.querySelectorAll(".chatItem15").length === 1);
+  assert.deepEqual(c.errors, []);
+  await c.context.close();
+});
