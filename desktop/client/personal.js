@@ -798,6 +798,15 @@
     return (await m.result) === true ? field.value.trim() : null;
   }
 
+  // The open memory screen's list is read again when the window comes back to the front: a fact
+  // the quick panel (or another device) added meanwhile shows.
+  let memoryShown = null;  // { body, list, notice }
+  addEventListener("focus", () => {
+    const m = memoryShown;
+    if (!m || !m.body.isConnected) return (memoryShown = null);
+    callApi("memory", { action: "list" }).then((r) => { if (memoryShown === m) drawFacts(m.list, r && r.items, m.notice); }, () => {});
+  });
+
   // `fill`: a new fact proposed in the add field; it is stored only when the user adds it.
   function openMemory(fill) {
     modal({ title: "Память Ирты", className: "memory33", content: (body) => drawMemory(body, typeof fill === "string" ? fill : "") });
@@ -860,6 +869,7 @@
     body.replaceChildren(el33("p", "note15", T33.memoryAbout), use.row, auto.row, wishes, save, notice,
       el33("h3", "", "Записи"), list, foot, el33("p", "note15", "До 50 ручных записей."), forget);
     list.append(el33("p", "note15", "Загружаю…"));
+    memoryShown = { body, list, notice };
     callApi("memory", { action: "list" }).then((r) => drawFacts(list, r && r.items, notice),
       () => { list.replaceChildren(el33("p", "note15", T33.memoryFailed)); });
   }

@@ -71,3 +71,56 @@ test("a job and a task across a killed host: each announced once after the resta
   const toasts = await main("return [...document.querySelectorAll('.toast15')].map((e) => e.textContent)");
   assert.ok(!toasts.some((x) => x.includes("Позвонить в банк") || x.includes("Новый результат")), JSON.stringify(toasts));
 });
+
+test("a fact added in one window shows in the other: the chat window's memory and the quick panel's", async (t) => {
+  const cloud = await service.start();
+  t.after(() => cloud.stop());
+  const desktop = await startDesktop();
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop, { env: cloud.env });
+  t.after(() => irta.stop());
+  const main = (script) => irta.inspect.eval("main", script);
+  const quick = (script) => irta.inspect.eval("quick", script);
+  await ready(irta, "quick", "main");
+  await irta.inspect.navigate("main", cloud.origin + cloud.signIn("vera"));
+  await until(async () => (await irta.inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
+  await quick(`localStorage.setItem("cloud18", "on"); return 1`);
+  await irta.inspect.navigate("main", local);
+  await until(() => main("return !!window.account && account.code === 'acc-vera'").catch(() => false), { what: "account", timeout: 60000 });
+
+  // the chat window: the memory screen, a fact added there
+  await quick("return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
+  await until(async () => (await irta.inspect.window("main")).visible, { what: "chat shown" });
+  await main(`navigate("companion"); return 1`);
+  await until(() => main(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent === "Открыть память");
+    if (!b) return false; b.click(); return true`), { what: "memory opened" });
+  await until(() => main(`return !!document.querySelector(".memory33 .facts33 .note15:not(:empty)") && !document.querySelector(".memory33 .facts33").textContent.includes("Загружаю")`),
+    { what: "facts listed", timeout: 30000 });
+  await main(`document.querySelector(".memory33 [aria-label='Новый факт']").value = "Люблю <b>зелёный</b> чай";
+    [...document.querySelectorAll(".memory33 button")].find((x) => x.textContent === "Добавить факт").click(); return 1`);
+  await until(() => main(`return [...document.querySelectorAll(".factText33")].map((e) => e.textContent).includes("Люблю <b>зелёный</b> чай")`),
+    { what: "fact in the chat window", timeout: 30000 });
+
+  // the quick panel: it lists that fact, and remembers one of its own
+  await desktop.xdotool("key", "alt+shift+space");
+  await until(async () => (await irta.inspect.window("quick")).visible, { what: "panel open" });
+  const listed = () => until(() => quick(`
+    if (!menuOn) document.getElementById("miniMore").click();
+    const entry = [...document.querySelectorAll("#toolbox button")].find((b) => b.textContent.includes("Память Ирты"));
+    if (entry && !document.querySelector("#toolbox .fact")) entry.click();
+    const facts = [...document.querySelectorAll("#toolbox .fact")].map((f) => f.textContent);
+    const note = document.querySelector("#toolbox .note")?.textContent || "";
+    if (note.startsWith("Открой основной чат")) document.querySelector("#toolbox button").click();  // Назад, then again
+    return facts.length ? facts : null;`), { what: "the panel's memory list", timeout: 60000 });
+  assert.ok((await listed()).some((f) => f.includes("Люблю <b>зелёный</b> чай")));
+  await quick(`closeTools(); field.value = "Живу в Казани"; document.getElementById("remember").click(); return 1`);
+  await until(() => quick(`const ok = document.querySelector("#prompt14 .confirm"); if (ok && ok.offsetParent) { ok.click(); return true } return false`),
+    { what: "the panel asks before it stores" });
+  await until(() => quick(`return document.getElementById("answer").innerText.includes("Запись сохранена")`), { what: "remembered", timeout: 30000 });
+  assert.deepEqual(cloud.account("vera").memory.map((m) => m.text).sort(), ["Живу в Казани", "Люблю <b>зелёный</b> чай"]);
+
+  // back to the chat window: its open memory screen shows the panel's fact
+  await quick("return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
+  await until(() => main(`return [...document.querySelectorAll(".factText33")].map((e) => e.textContent).includes("Живу в Казани")`),
+    { what: "the panel's fact in the chat window", timeout: 30000 });
+});
