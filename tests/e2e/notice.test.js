@@ -3,12 +3,11 @@
 // nothing repeats after the window is closed and reopened or the host restarted.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { launch, ready } = require("./tools/pages");
+const { launch } = require("./tools/pages");
+const { signIn: signInAs } = require("./tools/account");
 const { startNotifications } = require("./tools/notifications");
 const { startDesktop, until, sleep } = require("../support/desktop");
 const service = require("../service/double");
-
-const local = "irta://localhost/client/app.html";
 
 test("a reminder due with the window closed: one desktop notification, its click opens the reminders, nothing twice", async (t) => {
   const cloud = await service.start();
@@ -19,15 +18,7 @@ test("a reminder due with the window closed: one desktop notification, its click
   let irta = await launch(desktop, { env: cloud.env });
   t.after(() => irta.stop());
   const main = (script) => irta.inspect.eval("main", script);
-  // the double's session lives as long as the host: each start signs in again, window closed
-  const signIn = async () => {
-    await ready(irta, "quick", "main");
-    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("nina"));
-    await until(async () => (await irta.inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
-    await irta.inspect.eval("quick", `localStorage.setItem("cloud18", "on"); return 1`);
-    await irta.inspect.navigate("main", local);
-    await until(() => main("return !!window.account && account.code === 'acc-nina'").catch(() => false), { what: "account", timeout: 60000 });
-  };
+  const signIn = () => signInAs(irta, cloud, "nina");
   const reminders = async () => (await notes.shown()).filter((n) => n.summary === "Ирта · Напоминания");
   cloud.account("nina").profile.tasks = [{ title: "Позвонить <b>в банк</b>", at: Date.now() + 20000, done: false }];
   await signIn();

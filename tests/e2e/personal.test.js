@@ -1,14 +1,14 @@
 // Reminders and background jobs in the real host across a crash: a job started, the host killed
 // (SIGKILL) while it runs and a task comes due, then started again on the same profile with the
 // chat window closed: the task is noticed once, the finished job announced once (the quick
-// panel's signal set once), and a further restart repeats neither.
+// panel's signal set once), and a further restart repeats neither. And the account's memory seen
+// from both windows: a fact added in either shows in the other.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { launch, ready } = require("./tools/pages");
+const { launch } = require("./tools/pages");
+const { signIn } = require("./tools/account");
 const { startDesktop, until, sleep } = require("../support/desktop");
 const service = require("../service/double");
-
-const local = "irta://localhost/client/app.html";
 
 test("a job and a task across a killed host: each announced once after the restart, never again", async (t) => {
   const cloud = await service.start();
@@ -19,17 +19,7 @@ test("a job and a task across a killed host: each announced once after the resta
   let irta = await launch(desktop, { env: cloud.env });
   t.after(() => irta.stop());
   const main = (script) => irta.inspect.eval("main", script);
-  await ready(irta, "quick", "main");
-  // The double's session cookie lives as long as the host: each start signs in again, in the
-  // closed window, as the service's page would.
-  const signIn = async () => {
-    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("kira"));
-    await until(async () => (await irta.inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
-    await irta.inspect.eval("quick", `localStorage.setItem("cloud18", "on"); return 1`);
-    await irta.inspect.navigate("main", local);
-    await until(() => main("return !!window.account && account.code === 'acc-kira'").catch(() => false), { what: "account", timeout: 60000 });
-  };
-  await signIn();
+  await signIn(irta, cloud, "kira");
 
   // a background job as "Поручить Ирте" starts it, and one pulse that sees it running
   const id = await main(`const id = crypto.randomUUID();
@@ -46,8 +36,7 @@ test("a job and a task across a killed host: each announced once after the resta
 
   // started again: the chat window stays closed, its page works behind it
   irta = await launch(desktop, { env: cloud.env });
-  await ready(irta, "quick", "main");
-  await signIn();
+  await signIn(irta, cloud, "kira");
   await until(() => main("return !!window.account && account.code === 'acc-kira'").catch(() => false), { what: "account after restart", timeout: 60000 });
   await until(async () => !!(await main(`return localStorage.getItem("taskSignal:acc-kira")`)), { what: "job announced", timeout: 60000 });
   await until(async () => (await main(`return localStorage.getItem("irtaNoticesacc-kira") || ""`)).includes("Позвонить в банк"), { what: "task noticed", timeout: 60000 });
@@ -58,8 +47,7 @@ test("a job and a task across a killed host: each announced once after the resta
   // the quick panel sees the signal once; a second restart repeats nothing
   await irta.stop();
   irta = await launch(desktop, { env: cloud.env });
-  await ready(irta, "quick", "main");
-  await signIn();
+  await signIn(irta, cloud, "kira");
   await main("await refreshWork(); return 1");
   await sleep(16000);  // a day check's period
   assert.equal(await main(`return localStorage.getItem("taskSignal:acc-kira")`), signal);
@@ -81,12 +69,7 @@ test("a fact added in one window shows in the other: the chat window's memory an
   t.after(() => irta.stop());
   const main = (script) => irta.inspect.eval("main", script);
   const quick = (script) => irta.inspect.eval("quick", script);
-  await ready(irta, "quick", "main");
-  await irta.inspect.navigate("main", cloud.origin + cloud.signIn("vera"));
-  await until(async () => (await irta.inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
-  await quick(`localStorage.setItem("cloud18", "on"); return 1`);
-  await irta.inspect.navigate("main", local);
-  await until(() => main("return !!window.account && account.code === 'acc-vera'").catch(() => false), { what: "account", timeout: 60000 });
+  await signIn(irta, cloud, "vera");
 
   // the chat window: the memory screen, a fact added there
   await quick("return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
