@@ -870,6 +870,8 @@
       el33("h3", "", "Записи"), list, foot, el33("p", "note15", "До 50 ручных записей."), forget);
     list.append(el33("p", "note15", "Загружаю…"));
     memoryShown = { body, list, notice };
+    // a proposed fact is what the user came for: in view, ready to be edited or added
+    if (fill) setTimeout(() => { add.focus(); add.scrollIntoView({ block: "nearest" }); }, 0);
     callApi("memory", { action: "list" }).then((r) => drawFacts(list, r && r.items, notice),
       () => { list.replaceChildren(el33("p", "note15", T33.memoryFailed)); });
   }
