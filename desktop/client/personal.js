@@ -1151,6 +1151,8 @@
     async function launch(summary) {
       const body = text.value.trim().slice(0, LIMITS.job);
       if (!body || jobStarting) return;
+      // the device account runs no jobs: say so before asking anything
+      if (!signed18) return void (notice.textContent = T33.cloudOnly);
       if (!(await confirmAction(summary ? T33.askSummary : T33.askAi, "Запустить"))) return;
       if (jobStarting) return;
       jobStarting = true;

@@ -88,6 +88,12 @@ test("the local account's reminders fire too, and its activity refuses what woul
     return [out, await callApi("activity", { action: "list" })];
   });
   assert.deepEqual(refused, [Array(4).fill("Для этой функции открой облачный чат"), { jobs: [], items: [] }]);
+  // "в фоне: …" typed here opens the jobs panel, which says so at once instead of asking
+  await c.page.fill("#input15", "в фоне: Разбери почту");
+  await c.page.press("#input15", "Enter");
+  await c.page.waitForFunction(() => document.querySelector(".mine33 .notice33")?.textContent === "Для этой функции открой облачный чат");
+  assert.equal(await c.page.inputValue(".mine33 textarea"), "Разбери почту");
+  assert.equal(await c.page.locator("dialog").count(), 0);
   await c.context.close();
 });
 
