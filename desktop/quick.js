@@ -1,4 +1,4 @@
-// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, arrowKeys, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
+// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, arrowKeys, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, jobs57, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
 // The quick panel's questions: asking, the thread, the model picker, the greeting, the account
 // check, the hand-over to the chat window, clearing and copying, the selected text, and the tools
 // behind the extra buttons. One scope in sections, each a scope of its own.
@@ -836,6 +836,9 @@
       });
     }
 
+    // the same text sent again after a lost answer is the same job (the shared script loads later)
+    let jobDraft = null;
+
     function startJob(ai) {
       const text = field.value.trim();
       if (busy) return;
@@ -850,13 +853,11 @@
         checkCode(state);
         const model = ai ? chooseModel(slots, text) : 0;
         const gatewayId = ai ? IrtaEngine.slotList(slots)?.[model] || "" : "";
-        await api("activity", {
-          action: "start", id: crypto.randomUUID(), text, model, gatewayId,
-          mode: manual >= 0 ? "manual" : engineMode, local: ai ? "" : "summary",
-        });
-        try {
-          localStorage.setItem(keys.jobPing(state.code), String(Date.now()));
-        } catch {}
+        jobDraft ??= jobs57.draft();
+        const id = jobDraft.id(text + (ai ? "\n1" : "\n0"));
+        await api("activity", jobs57.start({ id, text, model, gatewayId, mode: manual >= 0 ? "manual" : engineMode, summary: !ai }));
+        jobDraft.started();
+        jobs57.ping(state.code);
         grow();
         setStatus(TOOL_TEXT.jobSent);
       });
@@ -866,14 +867,14 @@
       return toolAction(async () => {
         await account();
         const reply = await api("activity", { action: "list" });
-        const items = (Array.isArray(reply?.items) ? reply.items : []).filter((i) => i && i.kind === "task");
+        const items = (Array.isArray(reply?.items) ? reply.items : []).filter((i) => jobs57.isJob(i) && i.kind === "task");
         const words = (v) => (typeof v === "string" ? v : "");
         showChoices("Фоновые задачи", [
           { label: "Выжимка без ИИ", about: TOOL_TEXT.jobAbout, run: () => startJob(false) },
           { label: "Поручить Ирте · 1 ответ", about: TOOL_TEXT.jobAbout, run: () => startJob(true) },
           ...items.map((i) => ({
             label: words(i.title) || "Задача",
-            about: i.state === "running" ? "В работе" : "Открыть",
+            about: i.state === "running" ? jobs57.word("running") : "Открыть",
             run: () => (words(i.answer).trim() ? result(i.answer) : result(TOOL_TEXT.noResult, { plain: true })),
           })),
         ]);

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Screenshots of the chat window's personal screens in the real host under Xvfb, signed in to the
 // service double, light and dark desktops: «Моя Ирта», the memory dialog, «Сводка и напоминания»,
-// background jobs and an open one, devices, projects, and an empty chat inside a project.
+// background jobs and an open one, devices, projects, an empty chat inside a project, and the
+// memory and reminders forms a phrase typed in the composer fills.
 // Usage: node tools/personal_shots.js [build folder, default build] [output folder, default out/shots]
 const fs = require("node:fs");
 const path = require("node:path");
@@ -119,6 +120,23 @@ async function main() {
         await page("document.querySelector('.job33 .jobTitle33').click(); return 1");
         await until(() => page("return !!document.querySelector('.welcome15') && !document.getElementById('chat15').hidden"), { what: "project chat" });
         await shot("project-chat");
+
+        // phrases typed in the composer: "запомни итог" fills the memory form with the last
+        // answer, "напомни …" the reminders form with its proposal
+        const say = (text) => page(`document.getElementById("input15").value = ${JSON.stringify(text)};
+          document.getElementById("send15").click(); return 1`);
+        await route("#projects", ".job33");
+        await page("[...document.querySelectorAll('.page15 button')].find((b) => b.textContent === 'В личный чат').click(); return 1");
+        await until(() => page("return !!document.querySelector('.chatItem15')"), { what: "personal chats" });
+        await page("[...document.querySelectorAll('.chatItem15')].find((b) => b.textContent.includes('Рецепт борща')).click(); return 1");
+        await until(() => page("return !!document.querySelector('.row15')"), { what: "the chat's rows" });
+        await say("запомни итог");
+        await until(() => page("return !!document.querySelector('.memory33 .fact33')"), { what: "memory form" });
+        await shot("memory-summary");
+        await page("document.querySelector('dialog.memory33').close(); document.querySelector('dialog.memory33').remove(); return 1");
+        await say("напомни завтра в 10 забрать костюм из химчистки");
+        await until(() => page("return !!document.querySelector('.tasks33')"), { what: "reminders form" });
+        await shot("plan-proposal");
       } finally {
         await irta.stop();
       }

@@ -1,6 +1,6 @@
-// Provides: intent57, lookupAnswer57, routeChat57, proposalButton57. Uses: account, addRow18, callApi, changeDb, db, fileRequest59, hostBridge18, irtaPeek, navigate, renderHistory, requestFile59, toast.
-// Intent routing shared by the quick panel and the chat client, and the web lookup's answer text;
-// in the chat client also its computer tasks, lookups, answer proposals and hourly nudges, which
+// Provides: intent57, lookupAnswer57, jobs57, routeChat57, proposalButton57. Uses: account, addRow18, callApi, changeDb, db, fileRequest59, hostBridge18, irtaPeek, keys, navigate, renderHistory, requestFile59, toast.
+// Intent routing shared by the quick panel and the chat client, the web lookup's answer text and
+// the background jobs both pages start and read (`jobs57`); in the chat client also its computer tasks, lookups, answer proposals and hourly nudges, which
 // reach the chat's own modules as window hooks (the quick panel has none of them).
 
 (() => {
@@ -76,6 +76,62 @@
       : LOOKUP_TEXT57.none;
     return { source, text: `${source} · ${rows.length}\n\n${body}` };
   }
+
+
+  // ---- background jobs: what both pages send, show and announce ----
+
+  const JOB_WORDS57 = Object.freeze({ running: "В работе", done: "Готово", interrupted: "Прервано", failed: "Ошибка", ready: "С другого устройства" });
+  const FINISHED57 = ["done", "interrupted", "failed"];
+  const record57 = (v) => !!v && typeof v === "object" && !Array.isArray(v);
+
+  // The word for a job's state, or null for a state this version does not know.
+  const jobWord57 = (state) => (typeof state === "string" && Object.hasOwn(JOB_WORDS57, state) ? JOB_WORDS57[state] : null);
+
+  // A listed item that is a job: a record with a text id, of kind `task` (or none), in a known state.
+  // Devices, transfers and broken entries are no jobs.
+  const isJob57 = (it) => record57(it) && typeof it.id === "string" && (it.kind === undefined || it.kind === "task") && jobWord57(it.state) !== null;
+
+  // The `activity` `start` body; `local` "summary" is the summary without a model.
+  function jobStart57({ id, text, model = 0, gatewayId = "", mode = "auto", summary = false, device, proof }) {
+    const body = { action: "start", id, text, model, gatewayId, mode, local: summary ? "summary" : "" };
+    if (device !== undefined) Object.assign(body, { device, proof });
+    return body;
+  }
+
+  // One id per draft until a start is answered: a retry after a lost answer carries the same id,
+  // and the service starts (and charges) a job once per id.
+  function jobDraft57() {
+    let text = null, id = null;
+    return {
+      id(draft) {
+        if (draft !== text || !id) [text, id] = [draft, crypto.randomUUID()];
+        return id;
+      },
+      started() { text = id = null; },
+    };
+  }
+
+  // Which finished jobs to announce, and what to remember. `seen` is { done, running } from the
+  // last pulse, or null on the very first one: then everything finished is old news. Remembered
+  // ids are only those still listed, so the memory stays the size of the service's list.
+  function jobNews57(items, seen) {
+    const jobs = (Array.isArray(items) ? items : []).filter(isJob57);
+    const done = jobs.filter((j) => FINISHED57.includes(j.state)).map((j) => j.id);
+    const running = jobs.filter((j) => j.state === "running").map((j) => j.id);
+    const before = record57(seen) && Array.isArray(seen.done) ? seen.done : null;
+    // a job running at the last pulse is in no done list yet: it is new once it finishes
+    const fresh = before === null ? [] : done.filter((id) => !before.includes(id));
+    return { fresh, next: { done, running }, running: running.length };
+  }
+
+  // The quick panel started a job: the chat window counts it as running until a list says otherwise.
+  function jobPing57(code) {
+    try {
+      localStorage.setItem(keys.jobPing(code), String(Date.now()));
+    } catch {}
+  }
+
+  const jobs57 = Object.freeze({ word: jobWord57, isJob: isJob57, start: jobStart57, draft: jobDraft57, news: jobNews57, ping: jobPing57 });
 
 
   // ---- the chat client's side ----
@@ -203,8 +259,8 @@
   if (typeof window === "object" && typeof window.changeDb === "function") setInterval(nudgeTick57, 60000);
 
   // On globalThis, which is window in a page: node's tests load this file as well.
-  const api = { intent57, lookupAnswer57, routeChat57, proposalButton57 };
-  Object.assign(globalThis, { intent57, lookupAnswer57, routeChat57, proposalButton57 });
+  const api = { intent57, lookupAnswer57, jobs57, routeChat57, proposalButton57 };
+  Object.assign(globalThis, { intent57, lookupAnswer57, jobs57, routeChat57, proposalButton57 });
   // Test hook: the page tests read these inner names; the product defines no irtaPeek.
   globalThis.irtaPeek?.({ proposal57, nudge57 });
   if (typeof module === "object" && module && module.exports) module.exports = api;

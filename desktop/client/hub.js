@@ -1,4 +1,4 @@
-// Provides: account, workspaceKey18, db, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse, refreshWork, saveProfile, reloadAccount, work33. Uses: keys, row, callApi, signed18, device18, importQuick, takeSkills, deliverRoutines, openMiniThread, composerState18, toast, renderHistory, navigate, syncWorkspace, syncLater, irtaOrigin, irtaQuiet, irtaPeek, prefs, drawWork33, morningText56.
+// Provides: account, workspaceKey18, db, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse, refreshWork, saveProfile, reloadAccount, work33. Uses: keys, row, callApi, signed18, device18, importQuick, takeSkills, deliverRoutines, openMiniThread, composerState18, toast, renderHistory, navigate, syncWorkspace, syncLater, irtaOrigin, irtaQuiet, irtaPeek, prefs, drawWork33, morningText56, jobs57.
 // The account the page works for, its workspace record and the clocks of its life: imports,
 // synchronisation, the day check, the activity pulse and the account poll.
 (() => {
@@ -279,24 +279,6 @@
     }
   }
 
-  // ---- background jobs: what is new among the finished ones
-
-  const FINISHED = ["done", "interrupted", "failed"];
-  const workKind = (it) => record(it) && typeof it.id === "string" && (it.kind === undefined || it.kind === "task");
-
-  // Which finished jobs to announce, and what to remember. `seen` is { done, running } from the
-  // last pulse, or null on the very first one: then everything finished is old news.
-  // Remembered ids are only those still listed, so the list stays the size of the service's.
-  function workNews(items, seen) {
-    const jobs = (Array.isArray(items) ? items : []).filter(workKind);
-    const done = jobs.filter((j) => FINISHED.includes(j.state)).map((j) => j.id);
-    const runningNow = jobs.filter((j) => j.state === "running").map((j) => j.id);
-    const before = seen && Array.isArray(seen.done) ? seen.done : null;
-    // a job running at the last pulse is in no done list yet: it is new once it finishes
-    const fresh = before === null ? [] : done.filter((id) => !before.includes(id));
-    return { fresh, next: { done, running: runningNow }, running: runningNow.length };
-  }
-
   async function listWork() {
     let reply;
     try {
@@ -315,7 +297,7 @@
     const seenText = (() => { try { return localStorage.getItem(key); } catch { return null; } })();
     let seen = null;
     try { seen = seenText === null ? null : JSON.parse(seenText); } catch {}
-    const news = workNews(workItems, record(seen) ? seen : null);
+    const news = jobs57.news(workItems, seen);
     jobsRunning = news.running > 0;
     showRunning(news.running);
     window.drawWork33?.();
@@ -569,5 +551,5 @@
   Object.assign(window, { workspaceKey18, changeDb, addRow18, bootAccount, runAccount, connect18, irtaPulse, refreshWork, saveProfile, reloadAccount });
   // Test hook: the page tests read these inner names; the product defines no irtaPeek.
   // (The model slots wait for the model choice screen, which reads them from here once it lands.)
-  window.irtaPeek?.({ openRecord, dueNotices, keptNotices, workNews, forgetsDevice, beatDue, minutesOf, modelSlots: () => modelSlots18, poll, pulse, dayCheck });
+  window.irtaPeek?.({ openRecord, dueNotices, keptNotices, forgetsDevice, beatDue, minutesOf, modelSlots: () => modelSlots18, poll, pulse, dayCheck });
 })();

@@ -625,7 +625,7 @@
     }
   };
   const projectNow = () => {
-    try { return later("currentProject")?.() || null; } catch { return null; }
+    try { return later("currentProject33")?.() || null; } catch { return null; }
   };
 
   // One send at a time; the composer is read-only meanwhile and its button stops a model answer.

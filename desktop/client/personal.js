@@ -1,4 +1,4 @@
-// Provides: importQuick, openMiniThread, takeSkills, changeSync, syncLater, syncWorkspace, draft69, drafts69, openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33. Uses: keys, row, account, db, changeDb, composerState18, openThread18, renderHistory, toast, signed18, callApi, navigate, confirmAction, modal, addSettingsSection, irtaPeek, saveProfile, reloadAccount, refreshWork, work33, addScreen, entrance, openHub, icsCalendar, decodeText, attachments18, saveDownload, chatDefaultModel, irtaPlatform.
+// Provides: importQuick, openMiniThread, takeSkills, changeSync, syncLater, syncWorkspace, draft69, drafts69, openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33, openMemoryForm, startJob, openTasksPanel. Uses: keys, row, account, db, changeDb, composerState18, openThread18, renderHistory, toast, signed18, callApi, navigate, confirmAction, modal, addSettingsSection, irtaPeek, saveProfile, reloadAccount, refreshWork, work33, addScreen, entrance, openHub, icsCalendar, decodeText, attachments18, saveDownload, chatDefaultModel, irtaPlatform, jobs57.
 // What the quick panel hands over to the chat client: conversations, an open request and skills.
 // The relay handler in this page writes the keys; these hooks take them over once, through the
 // record's one writer. Then the workspace synchronisation between this account's devices and
@@ -729,8 +729,7 @@
   const goalsOf = (profile) => (Array.isArray(profile && profile.goals) ? profile.goals : [])
     .filter((g) => g && typeof g === "object" && typeof g.title === "string");
 
-  const JOB_WORDS = { running: "В работе", done: "Готово", interrupted: "Прервано", failed: "Ошибка", ready: "С другого устройства" };
-  const jobWord = (state) => JOB_WORDS[state] || null;
+  const jobWord = (state) => jobs57.word(state);
 
   // ---- the pieces of a screen
 
@@ -799,11 +798,21 @@
     return (await m.result) === true ? field.value.trim() : null;
   }
 
-  function openMemory() {
-    modal({ title: "Память Ирты", className: "memory33", content: (body) => drawMemory(body) });
+  // The open memory screen's list is read again when the window comes back to the front: a fact
+  // the quick panel (or another device) added meanwhile shows.
+  let memoryShown = null;  // { body, list, notice }
+  addEventListener("focus", () => {
+    const m = memoryShown;
+    if (!m || !m.body.isConnected) return (memoryShown = null);
+    callApi("memory", { action: "list" }).then((r) => { if (memoryShown === m) drawFacts(m.list, r && r.items, m.notice); }, () => {});
+  });
+
+  // `fill`: a new fact proposed in the add field; it is stored only when the user adds it.
+  function openMemory(fill) {
+    modal({ title: "Память Ирты", className: "memory33", content: (body) => drawMemory(body, typeof fill === "string" ? fill : "") });
   }
 
-  function drawMemory(body) {
+  function drawMemory(body, fill = "") {
     const profile = profileNow();
     const notice = el33("p", "notice33");
     notice.setAttribute("role", "status");
@@ -831,6 +840,7 @@
     add.rows = 2;
     add.placeholder = "Новый факт о тебе";
     add.setAttribute("aria-label", "Новый факт");
+    add.value = fill;
     const adding = button33("quiet15", "Добавить факт", async () => {
       const text = add.value.trim();
       if (!text) return;
@@ -859,6 +869,9 @@
     body.replaceChildren(el33("p", "note15", T33.memoryAbout), use.row, auto.row, wishes, save, notice,
       el33("h3", "", "Записи"), list, foot, el33("p", "note15", "До 50 ручных записей."), forget);
     list.append(el33("p", "note15", "Загружаю…"));
+    memoryShown = { body, list, notice };
+    // a proposed fact is what the user came for: in view, ready to be edited or added
+    if (fill) setTimeout(() => { add.focus(); add.scrollIntoView({ block: "nearest" }); }, 0);
     callApi("memory", { action: "list" }).then((r) => drawFacts(list, r && r.items, notice),
       () => { list.replaceChildren(el33("p", "note15", T33.memoryFailed)); });
   }
@@ -1015,8 +1028,12 @@
     return d.toISOString().slice(0, 16);
   };
 
+  let planDraft = null;  // { title, at } a "напомни …" proposed, for the next drawing of the form
+
   function drawPlan(page) {
     const now = Date.now();
+    const draft = planDraft;
+    planDraft = null;
     const profile = profileNow();
     const tasks = (Array.isArray(profile.tasks) ? profile.tasks : []);
     const sum = daySummary(tasks, now);
@@ -1034,7 +1051,11 @@
     const when = el33("input", "field33 when33");
     when.type = "datetime-local";
     when.setAttribute("aria-label", "Когда");
-    when.value = localInput(now + 3600000);
+    when.value = localInput(draft && draft.at > now ? draft.at : now + 3600000);
+    if (draft) {
+      title.value = draft.title;
+      setTimeout(() => title.focus(), 0);
+    }
     const notice = el33("p", "notice33");
     const submit = button33("primary15", "Добавить");
     submit.type = "submit";
@@ -1099,9 +1120,10 @@
   // ---- background jobs
 
   let jobDraft = "";
-  let jobId = null;      // one id per draft until a start is confirmed: a retry never pays twice
+  let jobIds = null;     // one id per draft until a start is answered: a retry never pays twice
   let jobStarting = false;
   let openJob = null;    // the id of the job whose answer is shown
+  let jobAsk = null;     // a start the composer asked for: true for the summary, false with a model
 
   function drawJobs(page) {
     const box = card33("");
@@ -1113,33 +1135,34 @@
     text.setAttribute("aria-label", "Текст задачи");
     text.value = jobDraft;
     text.addEventListener("input", () => {
-      if (text.value !== jobDraft) jobId = null;
       jobDraft = text.value;
     });
     const notice = el33("p", "notice33");
     notice.setAttribute("role", "status");
     const row = el33("div", "row33");
-    const ai = button33("primary15", "Поручить Ирте · 1 ответ", () => startJob(false));
-    const local = button33("quiet15", "Выжимка без ИИ", () => startJob(true));
+    const ai = button33("primary15", "Поручить Ирте · 1 ответ", () => launch(false));
+    const local = button33("quiet15", "Выжимка без ИИ", () => launch(true));
     row.append(ai, local);
     const list = el33("div", "jobs33");
     list.id = "jobs33";
     box.append(text, row, notice);
     page.append(box, list);
 
-    async function startJob(summary) {
+    async function launch(summary) {
       const body = text.value.trim().slice(0, LIMITS.job);
       if (!body || jobStarting) return;
+      // the device account runs no jobs: say so before asking anything
+      if (!signed18) return void (notice.textContent = T33.cloudOnly);
       if (!(await confirmAction(summary ? T33.askSummary : T33.askAi, "Запустить"))) return;
       if (jobStarting) return;
       jobStarting = true;
       ai.disabled = local.disabled = true;
-      jobId ??= crypto.randomUUID();
+      jobIds ??= jobs57.draft();
+      const id = jobIds.id(body + (summary ? "\n0" : "\n1"));
       const model = summary ? 0 : Number(window.chatDefaultModel?.(null) ?? 0);
       try {
-        await callApi("activity", { action: "start", id: jobId, text: body, model, gatewayId: "", mode: "auto", local: summary ? "summary" : "",
-          device: db.device && db.device.id, proof: proofOf() });
-        jobId = null;
+        await callApi("activity", jobs57.start({ id, text: body, model, summary, device: db.device && db.device.id, proof: proofOf() }));
+        jobIds.started();
         jobDraft = "";
         text.value = "";
         notice.textContent = T33.started;
@@ -1153,13 +1176,18 @@
     }
     drawWork33();
     refreshWork();
+    if (jobAsk !== null) {
+      const summary = jobAsk;
+      jobAsk = null;
+      launch(summary);
+    }
   }
 
   function drawWork33() {
     const list = document.getElementById("jobs33");
     if (!list) return;
     const { items, error } = work33;
-    const jobs = items.filter((j) => j && typeof j === "object" && (j.kind === undefined || j.kind === "task") && typeof j.id === "string" && jobWord(j.state));
+    const jobs = items.filter(jobs57.isJob);
     if (openJob) {
       const job = jobs.find((j) => j.id === openJob);
       if (job) return drawJob(list, job);
@@ -1485,11 +1513,64 @@
     ideas.replaceChildren(...list.map(([label, run]) => button33("idea15", label, run)));
   }
 
+  // ---- what a typed phrase opens: the screen that does it, filled in; nothing reaches the
+  // service until the user confirms it there
+
+  // The composer's text went into a form: the composer empties as if the user had cleared it.
+  function takeComposer() {
+    const input = document.getElementById("input15");
+    if (!input || !input.value) return;
+    input.value = "";
+    input.dispatchEvent(new Event("input"));
+  }
+
+  // The conversation the chat shows: the sidebar marks it (main.js keeps the open chat to itself).
+  function shownChat() {
+    const item = document.querySelector('#history15 [aria-current="true"]');
+    const chat = item ? db.chats[Number(item.dataset.index)] : null;
+    return Array.isArray(chat) ? chat : null;
+  }
+
+  // "запомни итог": the memory form with the last answer as a dated fact; otherwise the memory form.
+  function openMemoryForm(m) {
+    if (!m || typeof m !== "object") return false;
+    let fill = "";
+    if (m.summary) {
+      const rows = (shownChat() || []).filter((r) => Array.isArray(r) && typeof r[row.answer] === "string" && r[row.answer].trim());
+      if (!rows.length) return false;
+      fill = cutText("Итог · " + dateText(Date.now()) + " · " + rows[rows.length - 1][row.answer].trim(), LIMITS.fact);
+    }
+    takeComposer();
+    openMemory(fill);
+    return true;
+  }
+
+  // "в фоне: …", "фоновая выжимка: …": the jobs panel with the text, asking before it starts.
+  function startJob(m) {
+    if (!m || typeof m.text !== "string" || !m.text.trim()) return false;
+    jobDraft = m.text.trim().slice(0, LIMITS.job);
+    jobAsk = m.summary === true;
+    openJob = null;
+    takeComposer();
+    navigate("companion", { tab: "tasks" });
+    return true;
+  }
+
+  // "напомни …" and the summary questions: the reminders panel, its form holding the proposal.
+  function openTasksPanel(m) {
+    if (!m || typeof m !== "object") return false;
+    const at = typeof m.at === "number" && Number.isFinite(m.at) ? m.at : null;
+    planDraft = m.summary ? null : { title: String(m.title ?? "").slice(0, LIMITS.task), at };
+    takeComposer();
+    navigate("companion", { tab: "plan" });
+    return true;
+  }
+
   if (typeof addScreen === "function") {
     addScreen("companion", drawCompanion);
     addScreen("projects", drawProjects);
   }
   window.irtaPeek?.({ factCategory, staleFact, greeting, daySummary, toneOf, jobWord, memorySummary, projectData, fileFits, cutText });
 
-  Object.assign(window, { openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33 });
+  Object.assign(window, { openMemory, openDevices, drawWork33, greet33, projectData, currentProject33, inProject33, openMemoryForm, startJob, openTasksPanel });
 })();

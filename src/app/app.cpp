@@ -104,6 +104,7 @@ int run(int argc, char** argv) {
     h.menu_requested = menu_gesture;
     h.close_request = close_request;
     h.title_changed = title_changed;
+    h.notice_clicked = notice_clicked;
     std::string error;
     int status = 0;
     if (!shell::run(argc, argv, std::move(h), error, status)) {

@@ -88,6 +88,12 @@ test("the local account's reminders fire too, and its activity refuses what woul
     return [out, await callApi("activity", { action: "list" })];
   });
   assert.deepEqual(refused, [Array(4).fill("Для этой функции открой облачный чат"), { jobs: [], items: [] }]);
+  // "в фоне: …" typed here opens the jobs panel, which says so at once instead of asking
+  await c.page.fill("#input15", "в фоне: Разбери почту");
+  await c.page.press("#input15", "Enter");
+  await c.page.waitForFunction(() => document.querySelector(".mine33 .notice33")?.textContent === "Для этой функции открой облачный чат");
+  assert.equal(await c.page.inputValue(".mine33 textarea"), "Разбери почту");
+  assert.equal(await c.page.locator("dialog").count(), 0);
   await c.context.close();
 });
 
@@ -197,5 +203,116 @@ test("the memory screen: categories, old facts, edit in its own dialog, the manu
   assert.deepEqual([a.memory.length, a.profile.enabled, a.profile.memory], [0, false, ""]);
   assert.equal(await page.evaluate(() => account.profile.enabled), false);
   assert.equal(await page.isDisabled(".memory33 input[role=switch] >> nth=1"), true);
+  await c.context.close();
+});
+
+test("typed in the composer, each phrase opens its screen filled in, and nothing reaches the service unconfirmed", async () => {
+  const a = suite.cloud.account("sava");
+  const c = await openClient(suite, { account: "sava", timezoneId: "Europe/Moscow" });
+  await c.ready();
+  const { page } = c;
+  const type = async (text) => {
+    await page.fill("#input15", text);
+    await page.press("#input15", "Enter");
+  };
+  const starts = () => suite.cloud.calls("activity").filter((r) => r.account === "sava" && r.json.action === "start");
+  const adds = () => suite.cloud.calls("memory").filter((r) => r.account === "sava" && r.json.action === "add");
+
+  // an answer to sum up, then "запомни итог": the dated fact waits in the memory form
+  await type("Как прошёл <b>релиз</b>?");
+  await page.waitForFunction(() => document.querySelectorAll(".row15:not(.pending15)").length === 1);
+  const answer = JSON.parse(await c.stored("irta1:acc-sava")).chats[0][0][1];
+  await type("запомни итог");
+  await page.waitForSelector(".memory33 [aria-label='Новый факт']");
+  const fact = await page.inputValue(".memory33 [aria-label='Новый факт']");
+  assert.match(fact, /^Итог · \d{1,2} [а-я]+ \d{4} г?\.? ?· /u);
+  assert.ok(fact.endsWith(answer.trim()), fact);
+  assert.equal(await page.inputValue("#input15"), "");
+  assert.equal(adds().length, 0);
+  await page.click(".memory33 >> text=Добавить факт");
+  await page.waitForFunction(() => document.querySelector(".memory33 [aria-label='Новый факт']").value === "");
+  assert.deepEqual(a.memory.map((m) => m.text), [fact]);
+  await page.keyboard.press("Escape");
+  await page.waitForSelector(".memory33", { state: "detached" });
+
+  // "моя память" opens the same form, empty
+  await page.click("#newChat15");
+  await type("Моя память");
+  await page.waitForSelector(".memory33 .fact33");
+  assert.equal(await page.inputValue(".memory33 [aria-label='Новый факт']"), "");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector(".memory33", { state: "detached" });
+
+  // a background job: the panel asks first; cancelled, nothing starts and the text stays
+  for (const [phrase, ask, local] of [
+    ["фоновая выжимка: Протокол <i>встречи</i> по бюджету", "Передать текст на сервер и выбрать до четырёх важных предложений?", "summary"],
+    ["в фоне: Разбери почту за неделю", "Запустить в фоне за один ответ? Результат сохранится в задачах.", ""],
+  ]) {
+    const startsBefore = starts().length;
+    await page.click("#newChat15");
+    await type(phrase);
+    await page.waitForSelector(`dialog >> text=${ask}`);
+    const text = phrase.slice(phrase.indexOf(":") + 1).trim();
+    assert.equal(await page.inputValue(".mine33 textarea"), text);
+    assert.equal(await page.inputValue("#input15"), "");
+    await page.click("dialog button:text-is('Отмена')");
+    await page.waitForSelector("dialog", { state: "detached" });
+    assert.equal(starts().length, startsBefore, phrase);
+    await page.click("text=" + (local ? "Выжимка без ИИ" : "Поручить Ирте · 1 ответ"));
+    await page.click("dialog button:text-is('Запустить')");
+    await page.waitForFunction(() => document.querySelector(".mine33 .notice33").textContent === "Задача запущена");
+    const sent = starts().at(-1).json;
+    assert.deepEqual([sent.text, sent.local], [text, local], phrase);
+  }
+  assert.equal(starts().length, 2);
+
+  // a reminder: the form holds the title and the proposed time; only "Добавить" saves it
+  await page.click("#newChat15");
+  const before = await page.evaluate(() => Date.now());
+  await type("Напомни через 10 минут позвонить <b>маме</b>");
+  await page.waitForSelector("[aria-label='О чём напомнить?']");
+  assert.equal(await page.inputValue("[aria-label='О чём напомнить?']"), "позвонить <b>маме</b>");
+  const when = await page.inputValue("[aria-label='Когда']");
+  const at = await page.evaluate((v) => new Date(v).getTime(), when);
+  assert.ok(Math.abs(at - (before + 600000)) < 120000, when);
+  assert.deepEqual(a.profile.tasks, []);
+  await page.click(".mine33 form >> text=Добавить");
+  await page.waitForFunction(() => account.profile.tasks.length === 1);
+  assert.equal(a.profile.tasks[0].title, "позвонить <b>маме</b>");
+  assert.equal(await page.locator(".taskText33 span").first().textContent(), "позвонить <b>маме</b>");
+  // the summary question opens the panel with an empty form
+  await page.click("#newChat15");
+  await type("Что у меня на сегодня?");
+  await page.waitForSelector(".sum33");
+  assert.equal(await page.inputValue("[aria-label='О чём напомнить?']"), "");
+  assert.equal(a.profile.tasks.length, 1);
+  assert.deepEqual(c.errors, []);
+  await c.context.close();
+});
+
+test("a question asked inside a project is a chat of that project: its rows carry the project's id", async () => {
+  const c = await openClient(suite, { account: "prow", hash: "#projects" });
+  await c.ready();
+  const { page } = c;
+  await page.click("text=Новый проект");
+  await page.fill("[aria-label='Название проекта']", "Ремонт");
+  await page.click("button:text-is('Сохранить')");
+  await page.waitForSelector(".welcome15 >> text=Ремонт");
+  await page.fill("#input15", "Какую краску взять?");
+  await page.press("#input15", "Enter");
+  await page.waitForFunction(() => document.querySelectorAll(".row15:not(.pending15)").length === 1);
+  const record = JSON.parse(await c.stored("irta1:acc-prow"));
+  const id = record.projects[0].id;
+  assert.ok(id);
+  assert.deepEqual(record.chats.map((chat) => chat.map((r) => r[5])), [[id]]);
+  assert.deepEqual(await c.titles(), ["Какую краску взять?"]);
+  // the personal space does not list it, the project does again
+  await page.click("#projects15");
+  await page.click("text=В личный чат");
+  await page.waitForFunction(() => document.querySelectorAll(".chatItem15").length === 0);
+  await page.click("#projects15");
+  await page.click(".jobTitle33 >> text=Ремонт");
+  await page.waitForFunction(() => document.querySelectorAll(".chatItem15").length === 1);
+  assert.deepEqual(c.errors, []);
   await c.context.close();
 });

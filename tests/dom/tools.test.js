@@ -259,6 +259,21 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
     assert.ok(Date.now() - ping < 60000, entry);
     await page.evaluate(() => localStorage.removeItem(`jobPing:${session}`));
   }
+  // the start ran but its answer was lost: the retry of the same text is the same job
+  const jobsBefore = a.activity.length;
+  await page.fill("#ask", "Сверь счета за май");
+  for (const lost of [true, false]) {
+    await press(page, "jobs");
+    const entry = page.locator("#options button", { hasText: "Выжимка без ИИ" });
+    await entry.waitFor();
+    if (lost) suite.cloud.knob("activity", { runThenDrop: true });  // after the list: the start's answer is lost
+    await entry.click();
+    if (lost) await page.waitForFunction(() => !window.busy && document.getElementById("answer").innerText.trim() !== "");
+    else await page.waitForFunction(() => localStorage.getItem(`jobPing:${session}`));
+  }
+  const retried = suite.cloud.calls("activity").filter((r) => r.json.action === "start").slice(-2).map((r) => r.json.id);
+  assert.equal(retried[0], retried[1]);
+  assert.equal(a.activity.length, jobsBefore + 1);
 
   // the chat window writes the signal in the shared storage: the mascot is told once
   const chat = await context.newPage();

@@ -19,6 +19,8 @@ function load(...files) {
 process.env.TZ = "Europe/Moscow";
 const { inner } = load("keys.js", "client/hub.js", "client/personal.js");
 const { scope: cal } = load("calendar.js");
+// the job rules both pages load
+const { jobs57 } = require("../../desktop/client/engine57.js");
 const DAY = 86400000;
 
 test("a fact's category is the first rule that matches, and it is old after 90 days", () => {
@@ -110,7 +112,7 @@ test("at most 200 notice ids: those that can no longer fire go first, an open ta
   assert.deepEqual(plain(inner.keptNotices(["a", "a", "b"], profile, now)), ["a", "b"]);
 });
 
-test("a finished job is news once: not on the first pulse, not again after it was remembered", () => {
+test("a finished job is news once: not on the first pulse, not again after it was remembered; the state words", () => {
   const list = (...jobs) => jobs.map(([id, state, kind]) => ({ id, state, ...(kind ? { kind } : {}) }));
   const cases = [
     // items, what the last pulse remembered, announced
@@ -120,13 +122,30 @@ test("a finished job is news once: not on the first pulse, not again after it wa
     ["interrupted counts as finished", list(["c", "interrupted"]), { done: [], running: ["c"] }, ["c"]],
     ["remembered: nothing", list(["a", "done"]), { done: ["a"], running: [] }, []],
     ["still running", list(["a", "running"]), { done: [], running: ["a"] }, []],
-    ["a device or an odd state is no job", list(["d", "done", "device"], ["e", "вдруг"]), { done: [], running: ["e"] }, []],
+    ["a device or an odd state is no job", list(["d", "done", "device"], ["e", "вдруг"], ["f", "toString"]), { done: [], running: ["e", "f"] }, []],
     ["a broken memory reads as a first pulse", list(["a", "done"]), { done: "a" }, []],
   ];
-  for (const [what, items, seen, want] of cases) assert.deepEqual(plain(inner.workNews(items, seen).fresh), want, what);
-  const news = inner.workNews([...list(["a", "done"], ["r", "running"]), null, { id: 5, state: "done" }], { done: [], running: [] });
+  for (const [what, items, seen, want] of cases) assert.deepEqual(plain(jobs57.news(items, seen).fresh), want, what);
+  const news = jobs57.news([...list(["a", "done"], ["r", "running"]), null, { id: 5, state: "done" }], { done: [], running: [] });
   assert.deepEqual(plain(news.next), { done: ["a"], running: ["r"] });
   assert.equal(news.running, 1);
+  const words = ["running", "done", "interrupted", "failed", "ready", "вдруг", "constructor", undefined].map(jobs57.word);
+  assert.deepEqual(words, ["В работе", "Готово", "Прервано", "Ошибка", "С другого устройства", null, null, null]);
+});
+
+test("a job start: one id per draft until the start is answered, the summary without a model", () => {
+  const d = jobs57.draft();
+  const first = d.id("Отчёт");
+  assert.match(first, /^[0-9a-f-]{36}$/);
+  assert.equal(d.id("Отчёт"), first, "a retry after a lost answer is the same job");
+  const other = d.id("Отчёт за май");
+  assert.notEqual(other, first, "a changed draft is a new job");
+  d.started();
+  assert.notEqual(d.id("Отчёт за май"), other, "the same text started again on purpose is a new job");
+  assert.deepEqual(plain(jobs57.start({ id: "x", text: "t", summary: true })),
+    { action: "start", id: "x", text: "t", model: 0, gatewayId: "", mode: "auto", local: "summary" });
+  assert.deepEqual(plain(jobs57.start({ id: "x", text: "t", model: 8, gatewayId: "slot-08", mode: "manual", device: "dev", proof: "p" })),
+    { action: "start", id: "x", text: "t", model: 8, gatewayId: "slot-08", mode: "manual", local: "", device: "dev", proof: "p" });
 });
 
 test("the heartbeat waits 55 s, and only the service's refusal forgets a device", () => {

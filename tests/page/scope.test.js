@@ -190,6 +190,8 @@ const OTHER_USERS = new Set([
   "projectData", "currentProject33",
   // the host's streamed cloud_api hands the answer's lines to it
   "irtaStream68",
+  // main.js's send walk looks the steps' hooks up by name (send.js's sendSteps)
+  "openMemoryForm", "startJob", "openTasksPanel",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.

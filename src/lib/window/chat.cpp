@@ -11,14 +11,20 @@ void boot_check() {
     if (shell::visible("main")) shell::eval("main", boot_script);
 }
 
-void chat() {
+static void bring_up(bool to_chat) {
     if (!shell::exists("main")) return;
     shell::unminimize("main");
     shell::show("main");
     shell::focus("main");
-    shell::eval("main", "window.irtaReveal15?.()");
+    if (to_chat) shell::eval("main", "window.irtaReveal15?.()");
     // No thread: the page simply is not checked this time.
     later::run(std::chrono::seconds(8), boot_check);
+}
+
+void chat() { bring_up(true); }
+
+void notice_clicked(std::string_view label) {
+    if (label == "main") bring_up(false);
 }
 
 struct Look {

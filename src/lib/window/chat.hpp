@@ -8,6 +8,9 @@ namespace app {
 
 // Shows and focuses the chat window, then checks once, 8 seconds later, that its page booted.
 void chat();
+// A click on a notification of the chat page: the window comes up on the screen the page's own
+// click handler chose (it is not sent back to the chat).
+void notice_clicked(std::string_view label);
 // The boot check's body: reloads the chat page once when its application never appeared.
 void boot_check();
 // A window's document title changed; the chat page uses it to switch the appearance mode.

@@ -104,6 +104,7 @@ struct Handlers {
     std::function<void()> menu_requested;                          // the menu gesture on the mascot
     std::function<bool(std::string_view label)> close_request;     // true lets the window close
     std::function<void(std::string_view label, const std::string& title)> title_changed;
+    std::function<void(std::string_view label)> notice_clicked;     // a click on a page's desktop notification
 };
 // Builds the shell and runs the event loop; returns only when the application ends.
 // On a build failure returns false with the reason in `error`.

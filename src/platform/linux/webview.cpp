@@ -249,6 +249,20 @@ static void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
     });
 }
 
+// A click on a notification a page showed: WebKit hands the click to the page, whose handler
+// picks the screen; a hidden window cannot bring itself up, so the host does.
+static void on_notice_clicked(WebKitNotification*, gpointer data) {
+    guard::run([&] {
+        const auto& h = registry::handlers();
+        if (h.notice_clicked) h.notice_clicked(static_cast<const char*>(data));
+    });
+}
+
+static gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+    guard::run([&] { g_signal_connect(notification, "clicked", G_CALLBACK(on_notice_clicked), data); });
+    return FALSE;  // WebKit's own handler shows it through the desktop's notification service
+}
+
 static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     const auto& h = registry::handlers();
     // A close that fails half way leaves the window up rather than gone without its page script.
@@ -449,6 +463,7 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_policy), (gpointer)key);
     g_signal_connect(w.view, "create", G_CALLBACK(on_create), (gpointer)key);
     g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), nullptr);
+    g_signal_connect(w.view, "show-notification", G_CALLBACK(on_show_notification), (gpointer)key);
     g_signal_connect(w.view, "notify::title", G_CALLBACK(on_title), (gpointer)key);
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_terminated), (gpointer)key);
