@@ -56,7 +56,8 @@ const std::vector<Command>& table() {
          saving::save_parcel},
         {"local_goal", Form::async, {{"goal", text}}, {"main", Page::local_client, fail("Недоступно")}, app::local_goal},
         {"telegram_config", Form::sync, {}, {"main", Page::local_client, fail("Local only")}, cloud::telegram_config},
-        {"cloud_api", Form::async, {{"action", text}, {"body", text}}, {"main", Page::local_client, fail("Запрос отклонён")},
+        {"cloud_api", Form::async, {{"action", text}, {"body", text}, {"stream", opt_text}, {"stop", opt_text}},
+         {"main", Page::local_client, fail("Запрос отклонён")},
          cloud::cloud_api},
     };
     return t;
