@@ -234,11 +234,12 @@
   // ---- the roads: the host's command, or fetch
 
   const streams = new Map();
-  // The host hands each read's complete lines (without their "\n") to this.
+  // The host hands each read's complete lines to this, without their "\n" and without the empty
+  // ones, so each line ends its event here: servers of this API send an event's data on one line.
   function irtaLocalStream39(id, lines) {
     const s = streams.get(String(id));
     if (!s || !Array.isArray(lines)) return;
-    if (!s.reader.push(lines.filter((l) => typeof l === "string").map((l) => l + "\n").join(""))) s.stop();
+    if (!s.reader.push(lines.filter((l) => typeof l === "string").map((l) => l + "\n\n").join(""))) s.stop();
   }
 
   // Reads a bounded body as text.

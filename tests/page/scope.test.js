@@ -189,8 +189,6 @@ const OTHER_USERS = new Set([
   "projectData", "currentProject33",
   // the host's streamed cloud_api hands the answer's lines to it
   "irtaStream68",
-  // the host's local model command hands the server's lines to it (its command is still to come)
-  "irtaLocalStream39",
 ]);
 
 // Who uses a name: any page file that reads it (declared or not), the host, or OTHER_USERS.
