@@ -360,13 +360,14 @@
     return ids;
   }
 
-  // The local device store's `models` and `chat` while a model is set (null otherwise, and for a
-  // request carrying an image, which stays on the cloud's side).
+  // The local device store's `models` and `chat` while a model is set, null otherwise. Only a
+  // chat question (a text with its turns) goes to the server: a request made of a file's text or
+  // an image, which carries no history, stays with the cloud.
   function localApi39(action, data) {
     const set = setting();
-    if (!set || (data && typeof data === "object" && data.image !== undefined)) return null;
+    if (!set) return null;
     if (action === "models") return knownModels(set.address).then((ids) => ({ models: ids, model: set.model }));
-    if (action !== "chat") return null;
+    if (action !== "chat" || !data || typeof data !== "object" || !Array.isArray(data.history) || data.image !== undefined) return null;
     return localGenerate39(data && typeof data === "object" ? data : {}).then((r) => {
       if (r.answer) return { answer: r.answer };
       throw new Error(r.error || r.cut);

@@ -97,6 +97,17 @@ test("a question without an account streams from the local server, saved under t
   await type(page, "Ещё");
   await page.waitForFunction(() => document.querySelectorAll(".row15:not(.pending15)").length === 3);
   assert.equal((await page.locator(".row15 .text15").last().textContent()).trim(), "Модель qwen-local, сообщений 5: Ещё");
+  // other modules' data calls: a question with its turns is answered, a file's text or an image is not sent
+  const asked = local.chats().length;
+  const calls = await page.evaluate(async () => {
+    const tryCall = (action, data) => callApi(action, data).then((r) => r, (e) => e.message);
+    return [await tryCall("models", {}), await tryCall("chat", { text: "Коротко", history: [["a", "b"]] }),
+      await tryCall("chat", { private68: true, text: "Вопрос\nматериал: [\"текст файла\"]" }),
+      await tryCall("chat", { text: "Что на фото?", history: [], image: "data:image/jpeg;base64,AAAA" })];
+  });
+  assert.deepEqual(calls, [{ models: ["qwen-local", "llama-3.2-3b"], model: "qwen-local" }, { answer: "Модель qwen-local, сообщений 3: Коротко" },
+    "Для этой функции открой облачный чат", "Для этой функции открой облачный чат"]);
+  assert.equal(local.chats().length, asked + 1);
   await c.context.close();
 });
 
@@ -155,6 +166,12 @@ test("a failing server: its message, the status, a cut, an HTML page, a redirect
     assert.equal(await page.inputValue("#input15"), "Вопрос: " + name, name);
   }
   assert.equal(suite.cloud.requests.length, cloudBefore, "the redirect was not followed");
+  // a server that is not running
+  await page.evaluate(() => localStorage.setItem("localModel39", JSON.stringify({ address: "http://127.0.0.1:9/v1", model: "qwen-local" })));
+  await type(page, "Ты здесь?");
+  await toastSays(page, "Сервер модели не отвечает. Проверь, что он запущен, и адрес в настройках.");
+  await idle(page);
+  assert.equal(await page.inputValue("#input15"), "Ты здесь?");
   await c.context.close();
 });
 
