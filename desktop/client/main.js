@@ -483,10 +483,11 @@
     slot.hidden = !on.length;
     const auto = autoMode();
     const model = chatModels[storedModel()];
-    const name = auto ? IrtaEngine.modes[engineMode()].name : model.name;
+    const local = !window.signed18 && window.localModel39?.();  // a model server on this computer answers
+    const name = local || (auto ? IrtaEngine.modes[engineMode()].name : model.name);
     const img = el("img", "mark30");
     img.alt = "";
-    img.src = `../marks/${auto ? "buddy" : model.logo}.svg`;
+    img.src = `../marks/${auto || local ? "buddy" : model.logo}.svg`;
     chip.replaceChildren(img, el("span", "", name));
     chip.title = "Модель чата";
     chip.setAttribute("aria-label", "Модель чата: " + name);

@@ -78,6 +78,7 @@ test("a question without an account streams from the local server, saved under t
   await type(page, "Привет, модель");
   await page.waitForFunction(() => document.querySelector(".pending15")?.textContent.includes("Первая часть"));
   assert.equal(await page.locator(".pending15 .author15").textContent(), "qwen-local");
+  assert.equal(await page.locator("#model15").textContent(), "qwen-local", "the composer names the model that answers");
   assert.match(await page.textContent(".hint15"), /^qwen-local готовит ответ…$/);
   await page.waitForFunction(() => document.querySelectorAll(".row15:not(.pending15)").length === 2);
   assert.equal(local.chats().length, before + 1);
@@ -183,6 +184,7 @@ test("signed in, the cloud answers and the local server is never asked", async (
   await type(page, "Вопрос в облако");
   await page.waitForSelector(".row15:not(.pending15)");
   assert.notEqual(await page.locator(".author15").textContent(), "qwen-local");
+  assert.equal(await page.locator("#model15").textContent(), "Ирта Авто");
   assert.equal(suite.cloud.calls("chat").filter((r) => r.account === "vera").length, 1);
   assert.equal(local.requests.length, before);
   await c.context.close();
