@@ -78,10 +78,11 @@
     try {
       if (value) localStorage.setItem(keys.localModel, JSON.stringify(value));
       else localStorage.removeItem(keys.localModel);
-      return true;
     } catch {
       return false;
     }
+    dispatchEvent(new Event("irtamodel30"));  // the composer names the model that answers
+    return true;
   }
   // The chosen model's id while one is set (its answers carry it as their label), else "".
   const localModel39 = () => setting()?.model || "";

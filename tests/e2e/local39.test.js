@@ -44,6 +44,7 @@ test("through the host: models listed and a streamed answer without CORS, stop r
   await inspect.navigate("main", local + "#chat");
   await until(() => main("return !!document.querySelector('#app:not([hidden]) #input15') && !document.getElementById('boot15')").catch(() => false),
     { what: "chat rendered", timeout: 30000 });
+  assert.equal(await main(`return document.getElementById("model15").textContent`), "qwen-local", "the composer names the model that answers");
   const send = async (text) => {
     await main(`const i = document.getElementById('input15'); i.value = ${JSON.stringify(text)}; i.dispatchEvent(new Event('input')); return 1`);
     await click(desktop, inspect, "main", "#send15");
