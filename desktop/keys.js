@@ -36,6 +36,7 @@
     settings: "irtaSettings",
     macGlass: "macGlass15",
     model: "irtaModel",
+    localModel: "localModel39",                        // { address, model } of a model server on this computer; never synchronised
     cloud: "cloud18",                                   // "on": the user chose the cloud account
     memory: "memory18",
     profile: "profile18",

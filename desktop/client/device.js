@@ -1,4 +1,4 @@
-// Provides: device18, signed18, callApi, route18, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi.
+// Provides: device18, signed18, callApi, route18, cloudBody18, cloudCall18, hostBridge18, attachments18. Uses: keys, account, showLock69, irtaBridge, irtaPlatform, IrtaApi, localApi39.
 // Every data call of the chat client: the local device store when not signed in, the cloud
 // account through the host (or the page's own origin) when signed in.
 (() => {
@@ -94,6 +94,7 @@
   // The local store: profile and memory only; the rest needs the cloud account.
   function deviceApi(action, data = {}) {
     data = data && typeof data === "object" ? data : {};
+    if (action === "chat" || action === "models") { const local = window.localApi39?.(action, data); if (local) return local; }
     if (action === "state" || action === "skill") return deviceState18();
     if (action === "profile") {
       if (data.profile && typeof data.profile === "object") localStorage.setItem(keys.profile, JSON.stringify(data.profile));

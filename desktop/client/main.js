@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, localModel39.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer, and the composer's send: the steps of send.js in order, then a tool or the model.
 (() => {
@@ -483,10 +483,11 @@
     slot.hidden = !on.length;
     const auto = autoMode();
     const model = chatModels[storedModel()];
-    const name = auto ? IrtaEngine.modes[engineMode()].name : model.name;
+    const local = !window.signed18 && window.localModel39?.();  // a model server on this computer answers
+    const name = local || (auto ? IrtaEngine.modes[engineMode()].name : model.name);
     const img = el("img", "mark30");
     img.alt = "";
-    img.src = `../marks/${auto ? "buddy" : model.logo}.svg`;
+    img.src = `../marks/${auto || local ? "buddy" : model.logo}.svg`;
     chip.replaceChildren(img, el("span", "", name));
     chip.title = "Модель чата";
     chip.setAttribute("aria-label", "Модель чата: " + name);
@@ -776,7 +777,7 @@
       if (reply && typeof reply.answer === "string") post(text, reply.answer, reply.label || "Ирта · локально");
       return;
     }
-    if (!window.signed18) return cloudDialog(text);
+    if (!window.signed18 && !window.localModel39?.()) return cloudDialog(text);
     return modelAnswer(text);
   }
 
@@ -809,7 +810,7 @@
     const list = await offeredSlots();
     const auto = autoMode();
     const model = auto ? (chatRoute(text, engineMode(), list)[0] ?? chatDefaultModel(list)) : storedModel();
-    const label = chatModels[model]?.name || IrtaEngine.label(model, list) || "Ирта";
+    const label = (!window.signed18 && window.localModel39?.()) || chatModels[model]?.name || IrtaEngine.label(model, list) || "Ирта";
     const before = snapshot(model);
     const found = openChat();
     const project = projectNow();

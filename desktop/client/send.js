@@ -1,4 +1,4 @@
-// Provides: sendSteps, sendHistory, modelOrder, generate, irtaStream68. Uses: row, wordEdges, local65, intent57, fileRequest59, IrtaEngine, parseSkill, chatModels, callApi, cloudBody18, hostBridge18, irtaStreams68, irtaPeek.
+// Provides: sendSteps, sendHistory, modelOrder, generate, irtaStream68. Uses: row, wordEdges, local65, intent57, fileRequest59, IrtaEngine, parseSkill, chatModels, callApi, cloudBody18, hostBridge18, irtaStreams68, irtaPeek, signed18, localModel39, localGenerate39.
 // What a sent message is, as one ordered table of steps, and the model's answer: the history it
 // carries, the order of the model list, and the streamed answer read line by line. The composer's
 // side (handlers, painting) is main.js's. Node's tests load this file as well.
@@ -229,6 +229,7 @@
   // they come; `signal` stops it. Answers { answer, reply } or { error } or { cut, parts } or
   // { stopped, parts }.
   async function generate(body, { onPart = () => {}, signal } = {}) {
+    if (!window.signed18 && window.localModel39?.()) return window.localGenerate39(body, { onPart, signal });
     const host = window.hostBridge18?.();
     const { reader, finish } = streamState(onPart);
     const stopped = () => ({ stopped: true, parts: finish().parts });

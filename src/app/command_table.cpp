@@ -1,4 +1,4 @@
-// The 21 commands in the handler's order: form, arguments, who may call and body.
+// The 22 commands in the handler's order: form, arguments, who may call and body.
 // A row whose body is nullptr is not built yet and is rejected as unknown.
 #include "lib/frame/commands.hpp"
 
@@ -9,6 +9,7 @@
 #include "assistant/office.hpp"
 #include "assistant/operate.hpp"
 #include "cloud/bridge.hpp"
+#include "cloud/local_model.hpp"
 #include "cloud/telegram.hpp"
 #include "lib/window/local_goal.hpp"
 #include "lib/window/mascot.hpp"
@@ -56,8 +57,11 @@ const std::vector<Command>& table() {
          saving::save_parcel},
         {"local_goal", Form::async, {{"goal", text}}, {"main", Page::local_client, fail("Недоступно")}, app::local_goal},
         {"telegram_config", Form::sync, {}, {"main", Page::local_client, fail("Local only")}, cloud::telegram_config},
-        {"cloud_api", Form::async, {{"action", text}, {"body", text}}, {"main", Page::local_client, fail("Запрос отклонён")},
+        {"cloud_api", Form::async, {{"action", text}, {"body", text}, {"stream", opt_text}, {"stop", opt_text}},
+         {"main", Page::local_client, fail("Запрос отклонён")},
          cloud::cloud_api},
+        {"local_model", Form::async, {{"address", text}, {"body", opt_text}, {"stream", opt_text}, {"stop", opt_text}},
+         {"main", Page::local_client, fail("Запрос отклонён")}, cloud::local_model},
     };
     return t;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "cloud/stream.hpp"
 #include "lib/helpers/config.hpp"
 #include "lib/frame/navigation.hpp"
 #include "lib/helpers/runner.hpp"
@@ -82,25 +83,72 @@ std::string config_quoted(std::string_view text) {
 static constexpr std::size_t config_line_limit = 64 * 1024;
 static constexpr const char* side_file = "/dev/fd/3";
 
-// On a blocking worker: one curl run with the cookies and the body on its input only.
-static Answer post(const std::string& address, const std::string& cookies, const std::string& body) {
-    const std::vector<std::string> args = {"-q", "--silent", "--connect-timeout", "8", "--max-time", "125",
-                                           "--header", "Content-Type: application/json", "--config", "-", address};
+// curl's input: the cookies and the body, each a setting of its configuration (or the body on
+// the second pipe), so neither ever reaches the argument list.
+struct Request {
+    std::string input, side;
+};
+static Request request_of(const std::string& cookies, const std::string& body) {
     std::string quoted = config_quoted(body);
     bool side = quoted.size() > config_line_limit || body.find('\0') != std::string::npos;
-    std::string input = "header = \"Cookie: " + config_quoted(cookies) + "\"\n" +
-                        (side ? std::string("data-binary = \"@") + side_file + "\"\n" : "data-raw = \"" + quoted + "\"\n");
-    auto run = runner::piped(runner::Tool::curl, args, input, side ? std::string_view(body) : std::string_view());
+    return {"header = \"Cookie: " + config_quoted(cookies) + "\"\n" +
+                (side ? std::string("data-binary = \"@") + side_file + "\"\n" : "data-raw = \"" + quoted + "\"\n"),
+            side ? body : std::string()};
+}
+static std::vector<std::string> curl_args(const std::string& address, bool streamed) {
+    // A streamed answer is bounded by its silence, not by a total time.
+    std::vector<std::string> args = {"-q", "--silent", "--connect-timeout", "8"};
+    if (streamed) args.push_back("--no-buffer");
+    else args.insert(args.end(), {"--max-time", "125"});
+    args.insert(args.end(), {"--header", "Content-Type: application/json", "--config", "-", address});
+    return args;
+}
+
+// On a blocking worker: one curl run with the cookies and the body on its input only.
+static Answer post(const std::string& address, const std::string& cookies, const std::string& body) {
+    Request request = request_of(cookies, body);
+    auto run = runner::piped(runner::Tool::curl, curl_args(address, false), request.input, request.side);
     if (!run) return fail("Нет подключения");
     if (!run->fed || !runner::success(run->status)) return fail("Нет связи");
     if (!utf8::valid(run->out)) return fail("Ответ не получен");
     return commands::ok(std::move(run->out));
 }
 
+// On a blocking worker: the same call with its lines handed to the page as they come; the answer
+// is what followed the last line.
+static Answer post_streamed(const commands::Caller& caller, const std::string& id, const std::string& address,
+                            const std::string& cookies, const std::string& body) {
+    Request request = request_of(cookies, body);
+    stream::Run r{runner::Tool::curl, curl_args(address, true), std::move(request.input), std::move(request.side),
+                  caller.label, caller.address, std::string(stream_function), id};
+    stream::Outcome out = stream::run(r);
+    switch (out.end) {
+    case stream::End::stopped:
+    case stream::End::gone: return commands::ok("");
+    case stream::End::not_started: return fail("Нет подключения");
+    case stream::End::taken: return fail("Запрос отклонён");
+    case stream::End::over:
+    case stream::End::broken: return fail("Ответ не получен");
+    case stream::End::silent: return fail("Нет связи");
+    case stream::End::done: break;
+    }
+    if (!out.fed || !runner::success(out.status)) return fail("Нет связи");
+    return commands::ok(std::move(out.rest));
+}
+
 Answer cloud_api(const commands::Caller& caller, const json& args) {
     std::string action = commands::text(args, "action");
     std::string body = commands::text(args, "body");
+    auto streamed = commands::opt_text(args, "stream");
+    auto stop = commands::opt_text(args, "stop");
     if (!direct_action(action) || body.size() > body_limit) return fail("Запрос отклонён");
+    if (streamed && stop) return fail("Запрос отклонён");
+    if (stop) {
+        if (!stream::valid_id(*stop)) return fail("Запрос отклонён");
+        stream::stop(caller.label, *stop);
+        return commands::ok("");
+    }
+    if (streamed && (action != "chat" || !stream::valid_id(*streamed))) return fail("Запрос отклонён");
 
     const std::string address = config::service_origin() + "/api/" + action;
     auto cookies = shell::cookies("main", address);
@@ -113,6 +161,8 @@ Answer cloud_api(const commands::Caller& caller, const json& args) {
     if (joined.empty() || joined.find_first_of("\r\n") != std::string::npos) return fail("Войди в аккаунт");
 
     try {
+        if (streamed)
+            return commands::blocking([&] { return post_streamed(caller, *streamed, address, joined, body); });
         return commands::blocking([&] { return post(address, joined, body); });
     } catch (...) {
         return fail("Нет связи");

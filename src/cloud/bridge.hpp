@@ -24,7 +24,12 @@ std::string config_quoted(std::string_view text);
 
 // `relay`: null once the handler is handed to the chat window, or an error text.
 commands::Answer relay(const commands::Caller& caller, const commands::json& args);
-// `cloud_api`: the service's whole response text, or an error text.
+// The chat page's function that reads a streamed answer's lines.
+inline constexpr std::string_view stream_function = "irtaStream68";
+
+// `cloud_api`: the service's whole response text, or an error text. With `stream` (an id, for
+// `chat` only) the response's lines go to the page as they come and the answer is what followed
+// the last one; `stop` (an id) ends that run, whose answer is then "".
 commands::Answer cloud_api(const commands::Caller& caller, const commands::json& args);
 
 }  // namespace cloud

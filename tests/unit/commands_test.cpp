@@ -24,14 +24,14 @@ const commands::Command* row(std::string_view name) {
 
 }  // namespace
 
-TEST(Commands, TableHoldsTheTwentyOneNamesWithThreeSynchronous) {
+TEST(Commands, TableHoldsTheTwentyTwoNamesWithThreeSynchronous) {
     std::set<std::string_view> names, sync;
     for (const auto& c : commands::table()) {
         names.insert(c.name);
         if (c.form == commands::Form::sync) sync.insert(c.name);
     }
-    EXPECT_EQ(names.size(), 21u);
-    EXPECT_EQ(commands::table().size(), 21u);
+    EXPECT_EQ(names.size(), 22u);
+    EXPECT_EQ(commands::table().size(), 22u);
     EXPECT_EQ(sync, (std::set<std::string_view>{"drop_preview", "make_desktop_folder", "telegram_config"}));
 }
 
@@ -160,6 +160,7 @@ TEST(Commands, ACallerOutsideTheColumnGetsTheCommandsRefusalAndRunsNothing) {
         {"local_goal", "main", local, "Недоступно", false},
         {"telegram_config", "main", local, "Local only", false},
         {"cloud_api", "main", local, "Запрос отклонён", false},
+        {"local_model", "main", local, "Запрос отклонён", false},
     };
     std::set<std::string_view> seen;
     for (const auto& c : cases) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -228,5 +230,57 @@ TEST(Runner, EveryToolIsInstalledByTheDependencyScript) {
         ASSERT_FALSE(owner.empty());
         EXPECT_TRUE(std::regex_search(deps, std::regex("[\" ]" + std::regex_replace(owner, std::regex(R"([.+])"), R"(\$&)") + "[\" \\n]")))
             << owner << " is not installed by scripts/deps.sh";
+    }
+}
+
+TEST(Runner, StreamedRunHandsReadsAsTheyComeAndKillsTheGroupWhenItEndsEarly) {
+    using namespace std::chrono_literals;
+    enum How { exits, refuses, halts, falls_silent };
+    struct Case {
+        const char* what;
+        How how;
+        runner::Ended ended;
+    };
+    const Case cases[] = {
+        {"the child ends by itself", exits, runner::Ended::exited},
+        {"the reader wants no more", refuses, runner::Ended::refused},
+        {"another thread halts it", halts, runner::Ended::halted},
+        {"it goes quiet", falls_silent, runner::Ended::silent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch::Folder dir;
+        // two writes apart in time, then (unless it exits) a grandchild holding the group open
+        std::string tail = c.how == exits ? "" : "sleep 1000 &\nwait";
+        scratch::Swap swap(Tool::curl, scratch::standin(dir, "talk", "echo $$ > '" + dir / "pid" +
+                                                                         "'\ncat > /dev/null\nprintf 'one\\n'\nsleep 0.3\nprintf 'two\\n'\n" + tail));
+        int halt = eventfd(0, EFD_CLOEXEC);
+        std::vector<std::string> reads;
+        std::function<bool(std::string_view)> take = [&](std::string_view chunk) {
+            reads.emplace_back(chunk);
+            if (c.how == halts && reads.size() == 1) {
+                std::thread([halt] {
+                    const std::uint64_t one = 1;
+                    (void)!write(halt, &one, sizeof one);
+                }).join();
+            }
+            return !(c.how == refuses && reads.size() == 2);
+        };
+        auto start = Clock::now();
+        auto run = runner::streamed(Tool::curl, {}, "the request", {}, halt, c.how == falls_silent ? 1500ms : 60s, take);
+        close(halt);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->ended, c.ended);
+        EXPECT_LT(seconds_since(start), 20.0);
+        std::string all;
+        for (const auto& r : reads) all += r;
+        EXPECT_EQ(all, c.how == halts ? "one\n" : "one\ntwo\n");
+        EXPECT_GE(reads.size(), c.how == halts ? 1u : 2u);  // the second line came as a read of its own
+        if (c.how == exits) EXPECT_TRUE(runner::success(run->status));
+        else EXPECT_TRUE(WIFSIGNALED(run->status) && WTERMSIG(run->status) == SIGKILL);
+        pid_t pid = std::stoi(scratch::slurp(dir / "pid"));
+        EXPECT_TRUE(gone(pid));
+        for (int i = 0; i < 100 && alive_in_group(pid) != 0; ++i) std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(alive_in_group(pid), 0);
     }
 }

@@ -61,6 +61,7 @@ std::string deliver(std::string_view event, std::string_view payload_json) {
 std::string chat_start() {
     return R"JS((() => {
   window.irtaPlatform = "linux";
+  window.irtaStreams68 = true;
   window.irtaHome = )JS" + literal(std::string(config::local_origin) + "/client/app.html") + R"JS(;
   window.irtaOrigin = )JS" + literal(config::service_origin()) + R"JS(;
   if (location.origin !== window.irtaOrigin || location.pathname !== "/app.html") return;

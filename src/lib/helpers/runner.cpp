@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -198,9 +200,19 @@ std::optional<Child> spawn(Tool tool, const std::vector<std::string>& args, Stre
     return c;
 }
 
+// What a streamed run adds to an exchange: output goes to `take` as it is read, and the run
+// stops early (leaving the child to be killed) when `take` says false, `halt` becomes readable
+// or `silence` passes without output.
+struct Watch {
+    const std::function<bool(std::string_view)>* take = nullptr;
+    int halt = -1;
+    std::chrono::milliseconds silence{0};
+    Ended ended = Ended::exited;
+};
+
 // Writes `request` (if any) to c.in and `side` to c.side, and collects c.out and c.err until
 // both end. SIGPIPE is held back in this thread so a child that stops reading cannot end the host.
-bool exchange(Child& c, std::string_view request, Output& o, std::string_view side = {}) {
+bool exchange(Child& c, std::string_view request, Output& o, std::string_view side = {}, Watch* watch = nullptr) {
     sigset_t pipe_set, old;
     sigemptyset(&pipe_set);
     sigaddset(&pipe_set, SIGPIPE);
@@ -218,8 +230,9 @@ bool exchange(Child& c, std::string_view request, Output& o, std::string_view si
     }
     bool ok = true;
     char buf[65536];
+    auto heard = std::chrono::steady_clock::now();
     while (c.in >= 0 || c.side >= 0 || c.out >= 0 || c.err >= 0) {
-        pollfd fds[4];
+        pollfd fds[5];
         int n = 0;
         int* which[4];
         for (int* fd : {&c.in, &c.side, &c.out, &c.err}) {
@@ -228,9 +241,26 @@ bool exchange(Child& c, std::string_view request, Output& o, std::string_view si
             fds[n] = {*fd, static_cast<short>(input ? POLLOUT : POLLIN), 0};
             which[n++] = fd;
         }
-        if (poll(fds, n, -1) < 0) {
+        int wait = -1;
+        if (watch) {
+            if (watch->halt >= 0) fds[n] = {watch->halt, POLLIN, 0};
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(heard + watch->silence -
+                                                                                std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        const bool halting = watch && watch->halt >= 0;
+        int ready = poll(fds, n + (halting ? 1 : 0), wait);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             ok = false;
+            break;
+        }
+        if (watch && ready == 0) {
+            watch->ended = Ended::silent;
+            break;
+        }
+        if (halting && fds[n].revents) {
+            watch->ended = Ended::halted;
             break;
         }
         for (int i = 0; i < n; ++i) {
@@ -249,7 +279,13 @@ bool exchange(Child& c, std::string_view request, Output& o, std::string_view si
                 continue;
             }
             ssize_t r = read(fd, buf, sizeof buf);
-            if (r > 0) {
+            if (r > 0 && watch && &fd == &c.out) {
+                heard = std::chrono::steady_clock::now();
+                if (!(*watch->take)(std::string_view(buf, static_cast<std::size_t>(r)))) {
+                    watch->ended = Ended::refused;
+                    break;
+                }
+            } else if (r > 0) {
                 (&fd == &c.out ? o.out : o.err).append(buf, static_cast<std::size_t>(r));
             } else if (r == 0) {
                 close_fd(fd);
@@ -258,7 +294,7 @@ bool exchange(Child& c, std::string_view request, Output& o, std::string_view si
                 close_fd(fd);
             }
         }
-        if (!ok) break;
+        if (!ok || (watch && watch->ended != Ended::exited)) break;
     }
     close_all(c);
 
@@ -343,6 +379,27 @@ std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std
     if (!exchange(*c, request, o, side)) o.fed = false;
     o.status = reap(c->pid);
     return o;
+}
+
+std::optional<Streamed> streamed(Tool tool, const std::vector<std::string>& args, std::string_view request,
+                                 std::string_view side, int halt, std::chrono::milliseconds silence,
+                                 const std::function<bool(std::string_view)>& take) {
+    auto c = spawn(tool, args, Stream::pipe, Stream::pipe, Stream::inherit, true, !side.empty());
+    if (!c) return std::nullopt;
+    const pid_t pid = c->pid;
+    Output o;
+    Watch watch{&take, halt, silence};
+    bool ok = exchange(*c, request, o, side, &watch);
+    // Not reaped yet, so neither the pid nor its group can have been reused.
+    if (watch.ended != Ended::exited) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+    }
+    Streamed s;
+    s.status = reap(pid);
+    s.fed = ok && o.fed;
+    s.ended = watch.ended;
+    return s;
 }
 
 bool says(const Output& run, std::string_view word) {

@@ -2,6 +2,7 @@
 // through a shell or PATH, in one of five run modes. The runner keeps no state between calls.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,22 @@ std::optional<int> status(Tool tool, const std::vector<std::string>& args);
 // child reads on descriptor 3 (for data too large for the request itself).
 std::optional<Output> piped(Tool tool, const std::vector<std::string>& args, std::string_view request,
                             std::string_view side = {});
+
+// A streamed run: `request` and `side` as for `piped`, standard error inherited, and the output
+// handed to `take` read by read as it arrives, on the calling thread. The child (its process
+// group) is killed when `take` answers false, when the descriptor `halt` (-1: none) becomes
+// readable, or after `silence` without output; it is reaped before this returns, so its pid
+// stays valid for the kill. Nothing only when the program could not start. Call from a
+// blocking worker.
+enum class Ended { exited, refused, halted, silent };
+struct Streamed {
+    int status = -1;  // raw wait status (a killed child: SIGKILL)
+    bool fed = true;  // the whole request reached the child
+    Ended ended = Ended::exited;
+};
+std::optional<Streamed> streamed(Tool tool, const std::vector<std::string>& args, std::string_view request,
+                                 std::string_view side, int halt, std::chrono::milliseconds silence,
+                                 const std::function<bool(std::string_view)>& take);
 
 // A probe's verdict: success, and the output (invalid UTF-8 replaced) trimmed equals `word`.
 bool says(const Output& run, std::string_view word);
