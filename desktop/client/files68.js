@@ -1,4 +1,4 @@
-// Provides: files68, process68, attachments68, pendingFiles68, attach68, clearFiles68, composerFiles68, exportAnswer68, filesAnswer68, openFiles68. Uses: row, account, db, addScreen, navigate, saveDownload, hostBridge18, callApi, confirmAction, decodeText, officeSteps, officeText, packZip68, copyPages68, composerState18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, irtaPeek.
+// Provides: files68, process68, attachments68, pendingFiles68, attach68, clearFiles68, composerFiles68, exportAnswer68, filesAnswer68, openFiles68. Uses: row, account, db, addScreen, navigate, saveDownload, hostBridge18, callApi, confirmAction, decodeText, officeSteps, officeText, packZip68, copyPages68, drawPdf68, SHEET68, composerState18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, irtaPeek.
 // Documents from a text and changed copies of the user's files, made inside the page and saved as
 // new files; and what happens to files attached to a chat message. The document libraries are
 // loaded from kits68/ the first time they are needed.
@@ -131,7 +131,8 @@
     });
   }
 
-  const PAGE = { width: 1240, height: 1754, x: 90, top: 100, line: 43, para: 49, bottom: 1660, wide: 1040, run: 40 };
+  // Where the lines of a drawn page go (the sheet itself: SHEET68).
+  const PAGE = { top: 100, line: 43, para: 49, bottom: 1660, wide: 1040, run: 40 };
   // PDF: the pages as lists of { text, y }, laid out with `measure` (a line's width in pixels);
   // counted whole before anything is drawn.
   function pdfLayout(text, measure) {
@@ -210,6 +211,12 @@
   // ---- making the bytes ----
 
   const breath = () => new Promise((r) => setTimeout(r, 0));
+  // Gives a buffer's memory back at once: an idle page may not collect its garbage for minutes.
+  const release = (bytes) => {
+    try {
+      if (bytes instanceof Uint8Array) bytes.buffer.transfer?.(0);
+    } catch {}
+  };
   const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
   const TYPES = {
     docx: "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
@@ -261,29 +268,19 @@
     return new Uint8Array(await deck.write({ outputType: "arraybuffer" }));
   }
 
-  const FONT = "29px sans-serif";
+  // Laid out on the page, drawn and bound in the worker where it has a canvas, else here.
   async function makePdf(text, alive) {
-    const canvas = document.createElement("canvas");
-    canvas.width = PAGE.width;
-    canvas.height = PAGE.height;
-    const ctx = canvas.getContext("2d");
-    ctx.font = FONT;
-    const pages = pdfLayout(text, (s) => ctx.measureText(s).width);
-    const L = await kit68("pdf-lib");
-    const pdf = await L.PDFDocument.create();
-    for (const lines of pages) {
-      ctx.fillStyle = "#ffffff";
-      ctx.fillRect(0, 0, PAGE.width, PAGE.height);
-      ctx.fillStyle = "#182339";
-      ctx.font = FONT;
-      for (const l of lines) ctx.fillText(l.text, PAGE.x, l.y);
-      const jpeg = await bytesOf(await encode(canvas, "image/jpeg", 0.92));
-      const image = await pdf.embedJpg(jpeg);
-      pdf.addPage([595, 842]).drawImage(image, { x: 0, y: 0, width: 595, height: 842 });
-      await breath();
-      alive();
+    const probe = document.createElement("canvas").getContext("2d");
+    probe.font = SHEET68.font;
+    const pages = pdfLayout(text, (s) => probe.measureText(s).width);
+    const onPage = async (pause) => drawPdf68(await kit68("pdf-lib"), pages, document.createElement("canvas"),
+      (c) => encode(c, "image/jpeg", 0.92), pause);
+    try {
+      return await heavy({ job: "draw", pages }, onPage, alive);
+    } catch (e) {
+      if (e && e.code === "canvas") return heavy(null, onPage, alive);
+      throw e;
     }
-    return pdf.save();
   }
 
   const encode = (canvas, type, quality) => new Promise((resolve, reject) =>
@@ -299,7 +296,7 @@
 
   // ---- the heavy work: in a worker where one starts, else on the page in pieces ----
 
-  const CODES = { gone: TEXT.gone, format: TEXT.format, range: TEXT.range, pages: TEXT.pages };
+  const CODES = { gone: TEXT.gone, format: TEXT.format, range: TEXT.range, pages: TEXT.pages, type: TEXT.type };
   const coded = (e) => (e && CODES[e.code] ? fault(CODES[e.code]) : e);
   const closed = () => Object.assign(new Error("closed"), { closed: true });
   const WORKER_START = 10000;
@@ -329,10 +326,10 @@
     });
   }
 
-  // Runs a job in a worker, or with `slices` on the page. The worker ends with its job, so what
-  // it held goes with it; a closed screen ends it at once.
+  // Runs a job in a worker, or with `slices` on the page (at once for a null job). The worker ends
+  // with its job, so what it held goes with it; a closed screen ends it at once.
   async function heavy(job, slices, alive) {
-    const w = await startWorker();
+    const w = job ? await startWorker() : null;
     alive();
     if (!w) return slices(async () => {
       await breath();
@@ -354,6 +351,7 @@
       w.onmessage = ({ data }) => {
         end();
         if (data && data.bytes instanceof Uint8Array) resolve(data.bytes);
+        else if (data && data.code === "canvas") reject(Object.assign(new Error("canvas"), { code: "canvas" }));
         else reject(fault(CODES[data && data.code] || TEXT.format));
       };
       w.onerror = (e) => {
@@ -444,7 +442,11 @@
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     }
     ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-    return encode(canvas, type, quality);
+    try {
+      return await encode(canvas, type, quality);
+    } finally {
+      canvas.width = canvas.height = 0;
+    }
   }
 
   // The bytes of a format's result from the text, the files and the parameter. `alive` throws
@@ -461,17 +463,25 @@
       case "pdf": return makePdf(text, alive);
       case "merge": case "split": return pdfPages(files, key, param, alive);
       case "zip": return makeZip(files, alive);
-      case "jpeg": case "png": case "webp":
-        return bytesOf(await drawImage(await readFile(files[0]), LIMITS.side, TYPES[key], 0.89));
+      case "jpeg": case "png": case "webp": {
+        const source = await readFile(files[0]);
+        try {
+          return await bytesOf(await drawImage(source, LIMITS.side, TYPES[key], 0.89));
+        } finally {
+          release(source);
+        }
+      }
       default: {
         officeText(text);
         const source = await readFile(files[0]);
         const z = await kit68("fflate");
         const ext = key === "cell" ? "xlsx" : "docx";
-        return officeSteps(source, ext, { op: key, old: String(param), new: String(text) }, z, async () => {
+        const out = await officeSteps(source, ext, { op: key, old: String(param), new: String(text) }, z, async () => {
           await breath();
           alive();
         });
+        if (out.buffer !== source.buffer) release(source);
+        return out;
       }
     }
   }
@@ -575,8 +585,10 @@
       lock(true);
       say(TEXT.preparing);
       const key = format;
+      let bytes = null;
       try {
-        const bytes = await process68(key, { text: text.hidden ? "" : text.value, files, param: param.value.trim() }, alive);
+        bytes = await process68(key, { text: text.hidden ? "" : text.value, files, param: param.value.trim() }, alive);
+        performance.mark("ready68");  // the benchmark's "bytes ready"
         alive();
         // The host stores at most 10 MiB at once: said now, in its terms, not after the transfer.
         if (window.hostBridge18?.() && bytes.length > LIMITS.saved) throw fault(TEXT.saved);
@@ -587,6 +599,7 @@
         const own = e && typeof e.message === "string" && (e.irta || /[а-яё]/iu.test(e.message));
         say(own ? e.message : TEXT.format, true);
       } finally {
+        release(bytes);
         if (drawn === me) lock(false);
       }
     });

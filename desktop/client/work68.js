@@ -1,5 +1,5 @@
-// Provides: packZip68, copyPages68. Uses: —.
-// The files screen's heavy work: packing a ZIP and copying PDF pages. The chat page loads this
+// Provides: packZip68, copyPages68, drawPdf68, SHEET68. Uses: —.
+// The files screen's heavy work: packing a ZIP, copying PDF pages, drawing text pages into a PDF. The chat page loads this
 // file for its own use, and starts it as a worker from the page's scheme, where the same
 // functions run without blocking the page; where no worker starts, the page runs them itself,
 // giving the page back between pieces. Failures carry a `code` the screen turns into its text:
@@ -28,14 +28,14 @@
       else parts.push(chunk);
     });
     for (const { name, file } of entries) {
-      let bytes = await bytesOf(file);
       const entry = new z.ZipDeflate(name, { level: 1 });
       zip.add(entry);
-      for (let at = 0; at < bytes.length || at === 0; at += PIECE) {
-        entry.push(bytes.subarray(at, at + PIECE), at + PIECE >= bytes.length);
+      // read piece by piece: the whole file is never in memory beside its packed copy
+      const size = file.size;
+      for (let at = 0; at < size || at === 0; at += PIECE) {
+        entry.push(await bytesOf(file.slice(at, at + PIECE)), at + PIECE >= size);
         await pause();
       }
-      bytes = null;
     }
     zip.end();
     if (failed) throw failure("format");
@@ -80,12 +80,55 @@
     return out.save();
   }
 
+  // A text page as drawn: a white sheet, the lines in 29 px sans-serif from x = 90.
+  const SHEET68 = Object.freeze({ width: 1240, height: 1754, x: 90, font: "29px sans-serif", ink: "#182339" });
+  function drawPage(ctx, lines) {
+    ctx.fillStyle = "#ffffff";
+    ctx.fillRect(0, 0, SHEET68.width, SHEET68.height);
+    ctx.fillStyle = SHEET68.ink;
+    ctx.font = SHEET68.font;
+    for (const l of lines) ctx.fillText(l.text, SHEET68.x, l.y);
+  }
+
+  // The laid-out pages ([{ text, y }] each) drawn on `canvas` and kept as JPEG at 0.92; `encode`
+  // answers a canvas's JPEG Blob. The canvas's surface is given back at the end.
+  async function drawPdf68(L, pages, canvas, encode, pause) {
+    canvas.width = SHEET68.width;
+    canvas.height = SHEET68.height;
+    const ctx = canvas.getContext("2d");
+    const jpegs = [];
+    try {
+      for (const lines of pages) {
+        drawPage(ctx, lines);
+        const blob = await encode(canvas);
+        if (!blob || blob.type !== "image/jpeg") throw failure("type");
+        jpegs.push(new Uint8Array(await blob.arrayBuffer()));
+        await pause();
+      }
+    } finally {
+      canvas.width = canvas.height = 0;
+    }
+    return pagesPdf(L, jpegs, pause);
+  }
+
+  // JPEG pages, each over a 595 × 842 point page.
+  async function pagesPdf(L, jpegs, pause) {
+    const pdf = await L.PDFDocument.create();
+    for (const jpeg of jpegs) {
+      const image = await pdf.embedJpg(jpeg);
+      pdf.addPage([595, 842]).drawImage(image, { x: 0, y: 0, width: 595, height: 842 });
+      await pause();
+    }
+    return pdf.save();
+  }
+
   if (typeof window !== "undefined") {
-    Object.assign(window, { packZip68, copyPages68 });
+    Object.assign(window, { packZip68, copyPages68, drawPdf68, SHEET68 });
     return;
   }
 
-  // As a worker: one job per message, { job: "zip", entries } or { job: "pdf", files, range };
+  // As a worker: one job per message, { job: "zip", entries }, { job: "pdf", files, range } or
+  // { job: "draw", pages } (answered { code: "canvas" } where workers have no canvas);
   // the answer is { bytes } (handed over, not copied) or { code }. The page ends the worker
   // when the screen closes, so nothing here waits or yields.
   const still = () => undefined;
@@ -97,7 +140,11 @@
         bytes = await packZip68(self.fflate, data.entries, still);
       } else {
         self.importScripts("kits68/pdf-lib.js");
-        bytes = await copyPages68(self.PDFLib, data.files, data.range, still);
+        if (data.job === "draw") {
+          if (typeof self.OffscreenCanvas !== "function") throw failure("canvas");
+          const canvas = new self.OffscreenCanvas(1, 1);
+          bytes = await drawPdf68(self.PDFLib, data.pages, canvas, (c) => c.convertToBlob({ type: "image/jpeg", quality: 0.92 }), still);
+        } else bytes = await copyPages68(self.PDFLib, data.files, data.range, still);
       }
       self.postMessage({ bytes }, [bytes.buffer]);
     } catch (e) {

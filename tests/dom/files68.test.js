@@ -385,6 +385,7 @@ test("files attached in the composer go with the send: asked, declined kept, ans
 });
 
 test("ZIP and PDF work in a worker from the page's own address, and on the page where no worker starts", async () => {
+  // 40 lines of text make two PDF pages
   const c = await filesScreen();
   const { page } = c;
   const job = `async () => {
@@ -394,17 +395,18 @@ test("ZIP and PDF work in a worker from the page's own address, and on the page 
     const merged = await process68("merge", { files: [two, three] });
     const split = await process68("split", { files: [three], param: "2-3" });
     const range = await process68("split", { files: [three], param: "2-4" }).catch((e) => e.message);
+    const drawn = await process68("pdf", { text: "строка\\n".repeat(40) });
     const count = async (b) => (await PDFLib.PDFDocument.load(b)).getPageCount();
     const hasPdfLib = typeof PDFLib === "object";
     return { zip: [zip[0], zip[1]], merged: hasPdfLib ? await count(merged) : merged.length > 0, split: hasPdfLib ? await count(split) : split.length > 0, range,
-      pageKits: [typeof fflate, hasPdfLib] };
+      drawn: hasPdfLib ? await count(drawn) : drawn.length > 0, pageKits: [typeof fflate, hasPdfLib] };
   }`;
   const inWorker = await page.evaluate(`(${job})()`);
-  assert.deepEqual(inWorker, { zip: [0x50, 0x4b], merged: true, split: true, range: "Укажи диапазон страниц, например 2-4", pageKits: ["undefined", false] },
+  assert.deepEqual(inWorker, { zip: [0x50, 0x4b], merged: true, split: true, range: "Укажи диапазон страниц, например 2-4", drawn: true, pageKits: ["undefined", false] },
     "the page itself never loaded the kits");
   await page.evaluate(() => { window.Worker = class { constructor() { throw new DOMException("refused", "SecurityError"); } }; });
   const onPage = await page.evaluate(`(${job})()`);
-  assert.deepEqual(onPage, { zip: [0x50, 0x4b], merged: 5, split: 2, range: "Укажи диапазон страниц, например 2-4", pageKits: ["object", true] });
+  assert.deepEqual(onPage, { zip: [0x50, 0x4b], merged: 5, split: 2, range: "Укажи диапазон страниц, например 2-4", drawn: 2, pageKits: ["object", true] });
   assert.deepEqual(c.errors, []);
   await c.context.close();
 });
