@@ -296,7 +296,7 @@
 
   // ---- the heavy work: in a worker where one starts, else on the page in pieces ----
 
-  const CODES = { gone: TEXT.gone, format: TEXT.format, range: TEXT.range, pages: TEXT.pages, type: TEXT.type };
+  const CODES = { gone: TEXT.gone, format: TEXT.format, range: TEXT.range, pages: TEXT.pages, type: TEXT.type, kit: TEXT.kit };
   const coded = (e) => (e && CODES[e.code] ? fault(CODES[e.code]) : e);
   const closed = () => Object.assign(new Error("closed"), { closed: true });
   const WORKER_START = 10000;

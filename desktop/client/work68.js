@@ -1,9 +1,10 @@
 // Provides: packZip68, copyPages68, drawPdf68, SHEET68. Uses: —.
-// The files screen's heavy work: packing a ZIP, copying PDF pages, drawing text pages into a PDF. The chat page loads this
-// file for its own use, and starts it as a worker from the page's scheme, where the same
-// functions run without blocking the page; where no worker starts, the page runs them itself,
-// giving the page back between pieces. Failures carry a `code` the screen turns into its text:
-// gone (a file no longer readable), format (not a PDF, cut, encrypted), range, pages.
+// The files screen's heavy work: packing a ZIP, copying PDF pages, drawing text pages into a PDF.
+// The chat page loads this file for its own use, and starts it as a worker from the page's
+// scheme, where the same functions run without blocking the page; where no worker starts, the
+// page runs them itself, giving the page back between pieces. Failures carry a `code` the screen turns into its text:
+// gone (a file no longer readable), format (not a PDF, cut, encrypted), range, pages; in the
+// worker also kit (a library that did not load), type (no JPEG) and canvas (no canvas there).
 (() => {
   "use strict";
 
@@ -132,14 +133,21 @@
   // the answer is { bytes } (handed over, not copied) or { code }. The page ends the worker
   // when the screen closes, so nothing here waits or yields.
   const still = () => undefined;
+  const load = (src) => {
+    try {
+      self.importScripts(src);
+    } catch {
+      throw failure("kit");
+    }
+  };
   self.onmessage = async ({ data }) => {
     try {
       let bytes;
       if (data.job === "zip") {
-        self.importScripts("../fflate.js");
+        load("../fflate.js");
         bytes = await packZip68(self.fflate, data.entries, still);
       } else {
-        self.importScripts("kits68/pdf-lib.js");
+        load("kits68/pdf-lib.js");
         if (data.job === "draw") {
           if (typeof self.OffscreenCanvas !== "function") throw failure("canvas");
           const canvas = new self.OffscreenCanvas(1, 1);
