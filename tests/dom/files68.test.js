@@ -114,7 +114,7 @@ test("24 MiB chosen are taken, a byte more is refused before reading; a result o
   await c.context.close();
 });
 
-test("a library that fails to load says so, and a later try loads it", async () => {
+test("a library that fails to load says so, on the page and in the worker, and a later try loads it", async () => {
   const c = await filesScreen();
   const { page } = c;
   await page.route("**/kits68/docx.js", (route) => route.fulfill({ status: 404, body: "" }));
@@ -123,6 +123,12 @@ test("a library that fails to load says so, and a later try loads it", async () 
   await page.unroute("**/kits68/docx.js");
   assert.equal(await saved(page), "Сохранено в «Загрузки».");
   assert.match((await parcels(page))[0].name, /^Irta-\d+\.docx$/);
+  // the same in the worker, which loads its own copy
+  await page.route("**/kits68/pdf-lib.js", (route) => route.fulfill({ status: 404, body: "" }));
+  await choose(page, [{ name: "a.pdf", mimeType: "application/pdf", buffer: pdfOf(2) }, { name: "b.pdf", mimeType: "application/pdf", buffer: pdfOf(1) }]);
+  assert.equal(await saved(page), "Не удалось загрузить инструмент");
+  await page.unroute("**/kits68/pdf-lib.js");
+  assert.equal(await saved(page), "Сохранено в «Загрузки».");
   assert.deepEqual(c.errors, []);
   await c.context.close();
 });
