@@ -1,8 +1,10 @@
-// The files screen's work in the real chat window (the local client page): a 200-page PDF merge
-// and split, a ZIP of 24 MiB, a 35-page PDF drawn from text and a Word edit in a 200-page
+// The files screen's work in the real chat window (the local client page), each job saved from
+// the screen as the user saves it: a 200-page PDF merge and split, a ZIP of 24 MiB (made, then
+// refused for the host's 10 MiB), a 35-page PDF drawn from text and a Word edit in a 200-page
 // document. For each: the time until the bytes are ready, the longest gap of a 10 ms page timer
 // (WebKitGTK has no long-task entries) and the chat web process's private memory peak above its
 // rest; then that memory 30 s after the last job, and how fast a 50 MB choice is refused.
+// IRTA_BENCH_NO_WORKER=1 refuses the page its worker, as a plain browser's policy would.
 // Prints figures; asserts nothing.
 const fs = require("node:fs");
 const path = require("node:path");
@@ -31,6 +33,7 @@ function bigDocx() {
 
 (async () => {
   const desktop = await startDesktop();
+  fs.mkdirSync(path.join(desktop.home, "Downloads"), { recursive: true });
   const irta = await launch(desktop);
   try {
     const main = (script) => irta.inspect.eval("main", script);
@@ -53,34 +56,43 @@ function bigDocx() {
     await put("big.docx", bigDocx());
     await main(`const u = new Uint8Array(24 * ${MiB}); for (let i = 0; i < u.length; i += 65536) crypto.getRandomValues(u.subarray(i, i + 65536));
       window.__in.random = new File([u], "random.bin"); return 1`);
+    if (process.env.IRTA_BENCH_NO_WORKER === "1") await main("window.Worker = undefined; return 1");
     await sleep(3000);
     const rest = dirty(pid);
     console.log(`chat web process at rest: ${f(rest)} MiB private`);
 
+    // [what, format, text, files, parameter, bytes chosen]
     const jobs = [
-      ["200-page PDF merge", "merge", "{ files: [__in['a.pdf'], __in['b.pdf']] }", 200 * 3000],
-      ["200-page PDF split (pages 1-150)", "split", "{ files: [__in['whole.pdf']], param: '1-150' }", 200 * 3000],
-      ["ZIP of 24 MiB", "zip", "{ files: [__in.random] }", 24 * MiB],
-      ["35-page PDF from text", "pdf", `{ text: ${JSON.stringify("строка текста\n".repeat(1100))} }`, 16000],
-      ["Word edit in a 200-page document", "replace", "{ files: [__in['big.docx']], param: 'Метка замены', text: 'Новый текст' }", 0],
+      ["200-page PDF merge", "merge", "", "[__in['a.pdf'], __in['b.pdf']]", "", 200 * 3000],
+      ["200-page PDF split (pages 1-150)", "split", "", "[__in['whole.pdf']]", "1-150", 200 * 3000],
+      ["ZIP of 24 MiB", "zip", "", "[__in.random]", "", 24 * MiB],
+      ["35-page PDF from text", "pdf", "строка текста\n".repeat(1100), "[]", "", 16000],
+      ["Word edit in a 200-page document", "replace", "Новый текст", "[__in['big.docx']]", "Метка замены", 0],
     ];
-    for (const [what, key, args, chosen] of jobs) {
+    for (const [what, key, text, files, param, chosen] of jobs) {
+      await main(`location.hash = "#chat"; await new Promise((r) => setTimeout(r, 100));
+        files68(${JSON.stringify(text)}, ${files}, ${JSON.stringify(key)});
+        while (!document.querySelector(".files68 .primary68")) await new Promise((r) => setTimeout(r, 20));
+        document.querySelector(".param68").value = ${JSON.stringify(param)}; return 1`);
       const before = dirty(pid);
       let peak = before;
       const sampler = setInterval(() => { peak = Math.max(peak, dirty(pid)); }, 50);
       const r = await main(`
+        performance.clearMarks("ready68");
         let last = performance.now(), worst = 0;
         const timer = setInterval(() => { const now = performance.now(); worst = Math.max(worst, now - last); last = now; }, 10);
+        const status = document.querySelector(".status68");
+        status.textContent = "";
         const t = performance.now();
-        let out;
-        try { out = await process68(${JSON.stringify(key)}, ${args}); } catch (e) { out = e.message; }
-        const took = performance.now() - t;
+        document.querySelector(".primary68").click();
+        while (!status.textContent || status.textContent === "Подготовка…") await new Promise((r) => setTimeout(r, 20));
+        const ready = performance.getEntriesByName("ready68").pop();
         await new Promise((r) => setTimeout(r, 50));
         clearInterval(timer);
-        return { took, worst, size: typeof out === "string" ? out : out.length }`);
+        return { took: ready ? ready.startTime - t : NaN, worst, said: status.textContent }`);
       clearInterval(sampler);
       const bytes = chosen || (await main("return __in['big.docx'].size"));
-      console.log(`${what}: ${f(r.took)} ms to ${r.size} bytes, longest timer gap ${f(r.worst)} ms, memory peak +${f(peak - before)} MiB above the ${f(before)} MiB before it (${f((peak - before) * MiB / bytes)} × the input's ${bytes} bytes)`);
+      console.log(`${what}: ${f(r.took)} ms to bytes ready ("${r.said}"), longest timer gap ${f(r.worst)} ms, memory peak +${f(peak - before)} MiB above the ${f(before)} MiB before it (${f((peak - before) * MiB / bytes)} × the input's ${bytes} bytes)`);
       figure(`files: ${what}, bytes ready`, `${f(r.took)} ms`, "");
       figure(`files: ${what}, longest 10 ms timer gap`, `${f(r.worst)} ms`, "≤ 100 ms");
       figure(`files: ${what}, private memory peak above before`, `${f(peak - before)} MiB`, `≤ ${f(4 * bytes / MiB)} MiB`);

@@ -88,6 +88,11 @@ async function main() {
         await until(() => page("return !!document.querySelector('dialog[open]')"), { what: "text confirmation" });
         await shot("confirm-texts");
         await page(`[...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent === "Отмена").click(); return 1`);
+        // files attached in the composer, waiting for the send
+        await until(() => page("return !document.querySelector('dialog[open]')"), { what: "closed" });
+        await page(`attach68([new File(["a;b\\n1;2"], "продажи за март.csv"), ${fileOf("Договор аренды.pdf", b64(pdfOf(3)))}]);
+          const input = document.querySelector("#input15"); input.value = "Что изменилось по сравнению с февралём?"; return 1`);
+        await shot("attached");
       } finally {
         await irta.stop();
       }

@@ -1,4 +1,4 @@
-// Provides: files68, process68, attachments68, pendingFiles68, attach68, takeFiles68. Uses: account, addScreen, navigate, saveDownload, hostBridge18, callApi, confirmAction, decodeText, officeSteps, officeText, irtaPeek.
+// Provides: files68, process68, attachments68, pendingFiles68, attach68, clearFiles68, composerFiles68, exportAnswer68, filesAnswer68, openFiles68. Uses: row, account, db, addScreen, navigate, saveDownload, hostBridge18, callApi, confirmAction, decodeText, officeSteps, officeText, packZip68, copyPages68, drawPdf68, SHEET68, composerState18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, irtaPeek.
 // Documents from a text and changed copies of the user's files, made inside the page and saved as
 // new files; and what happens to files attached to a chat message. The document libraries are
 // loaded from kits68/ the first time they are needed.
@@ -131,7 +131,8 @@
     });
   }
 
-  const PAGE = { width: 1240, height: 1754, x: 90, top: 100, line: 43, para: 49, bottom: 1660, wide: 1040, run: 40 };
+  // Where the lines of a drawn page go (the sheet itself: SHEET68).
+  const PAGE = { top: 100, line: 43, para: 49, bottom: 1660, wide: 1040, run: 40 };
   // PDF: the pages as lists of { text, y }, laid out with `measure` (a line's width in pixels);
   // counted whole before anything is drawn.
   function pdfLayout(text, measure) {
@@ -210,6 +211,12 @@
   // ---- making the bytes ----
 
   const breath = () => new Promise((r) => setTimeout(r, 0));
+  // Gives a buffer's memory back at once: an idle page may not collect its garbage for minutes.
+  const release = (bytes) => {
+    try {
+      if (bytes instanceof Uint8Array) bytes.buffer.transfer?.(0);
+    } catch {}
+  };
   const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
   const TYPES = {
     docx: "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
@@ -261,29 +268,19 @@
     return new Uint8Array(await deck.write({ outputType: "arraybuffer" }));
   }
 
-  const FONT = "29px sans-serif";
+  // Laid out on the page, drawn and bound in the worker where it has a canvas, else here.
   async function makePdf(text, alive) {
-    const canvas = document.createElement("canvas");
-    canvas.width = PAGE.width;
-    canvas.height = PAGE.height;
-    const ctx = canvas.getContext("2d");
-    ctx.font = FONT;
-    const pages = pdfLayout(text, (s) => ctx.measureText(s).width);
-    const L = await kit68("pdf-lib");
-    const pdf = await L.PDFDocument.create();
-    for (const lines of pages) {
-      ctx.fillStyle = "#ffffff";
-      ctx.fillRect(0, 0, PAGE.width, PAGE.height);
-      ctx.fillStyle = "#182339";
-      ctx.font = FONT;
-      for (const l of lines) ctx.fillText(l.text, PAGE.x, l.y);
-      const jpeg = await bytesOf(await encode(canvas, "image/jpeg", 0.92));
-      const image = await pdf.embedJpg(jpeg);
-      pdf.addPage([595, 842]).drawImage(image, { x: 0, y: 0, width: 595, height: 842 });
-      await breath();
-      alive();
+    const probe = document.createElement("canvas").getContext("2d");
+    probe.font = SHEET68.font;
+    const pages = pdfLayout(text, (s) => probe.measureText(s).width);
+    const onPage = async (pause) => drawPdf68(await kit68("pdf-lib"), pages, document.createElement("canvas"),
+      (c) => encode(c, "image/jpeg", 0.92), pause);
+    try {
+      return await heavy({ job: "draw", pages }, onPage, alive);
+    } catch (e) {
+      if (e && e.code === "canvas") return heavy(null, onPage, alive);
+      throw e;
     }
-    return pdf.save();
   }
 
   const encode = (canvas, type, quality) => new Promise((resolve, reject) =>
@@ -297,72 +294,92 @@
     }
   }
 
-  async function loadPdfs(L, files, alive) {
-    const docs = [];
-    for (const f of files) {
-      const bytes = await readFile(f);
-      alive();
+  // ---- the heavy work: in a worker where one starts, else on the page in pieces ----
+
+  const CODES = { gone: TEXT.gone, format: TEXT.format, range: TEXT.range, pages: TEXT.pages, type: TEXT.type, kit: TEXT.kit };
+  const coded = (e) => (e && CODES[e.code] ? fault(CODES[e.code]) : e);
+  const closed = () => Object.assign(new Error("closed"), { closed: true });
+  const WORKER_START = 10000;
+
+  // A worker of this job alone from the page's own scheme; it says `ready` once its script ran.
+  // null where none starts (no Worker, a policy that refuses it, a script that did not load).
+  function startWorker() {
+    return new Promise((resolve) => {
+      let w;
       try {
-        docs.push(await L.PDFDocument.load(bytes, { updateMetadata: false }));
+        w = new Worker("work68.js");
       } catch {
-        // encrypted, cut, or not a PDF at all: never copied half-readable
-        throw fault(TEXT.format);
+        return resolve(null);
       }
+      const done = (ok) => {
+        clearTimeout(timer);
+        w.onmessage = w.onerror = null;
+        if (!ok) w.terminate();
+        resolve(ok ? w : null);
+      };
+      const timer = setTimeout(() => done(false), WORKER_START);
+      w.onmessage = (e) => done(!!(e.data && e.data.ready));
+      w.onerror = (e) => {
+        e.preventDefault();
+        done(false);
+      };
+    });
+  }
+
+  // Runs a job in a worker, or with `slices` on the page (at once for a null job). The worker ends
+  // with its job, so what it held goes with it; a closed screen ends it at once.
+  async function heavy(job, slices, alive) {
+    const w = job ? await startWorker() : null;
+    alive();
+    if (!w) return slices(async () => {
       await breath();
       alive();
-    }
-    return docs;
-  }
-
-  async function pdfPages(files, key, param, alive) {
-    const L = await kit68("pdf-lib");
-    const docs = await loadPdfs(L, files, alive);
-    const picks = docs.map((d) => d.getPageIndices());
-    if (key === "split") {
-      const [first, last] = pageRange(param, picks[0].length);
-      picks[0] = picks[0].slice(first - 1, last);
-    }
-    if (picks.reduce((n, p) => n + p.length, 0) > LIMITS.pages) throw fault(TEXT.pages);
-    const out = await L.PDFDocument.create();
-    for (let i = 0; i < docs.length; i++) {
-      for (let at = 0; at < picks[i].length; at += 20) {
-        for (const page of await out.copyPages(docs[i], picks[i].slice(at, at + 20))) out.addPage(page);
-        await breath();
-        alive();
-      }
-    }
-    return out.save();
-  }
-
-  // Packed piece by piece with the page given back between pieces: the page's policy starts no
-  // workers from blob: addresses, so fflate's own asynchronous zip would never answer.
-  async function makeZip(files, alive) {
-    const z = await kit68("fflate");
-    const parts = [];
-    let failed = null;
-    const zip = new z.Zip((err, chunk) => {
-      if (err) failed = err;
-      else parts.push(chunk);
+    }).catch((e) => { throw coded(e); });
+    return new Promise((resolve, reject) => {
+      const watch = setInterval(() => {
+        try {
+          alive();
+        } catch {
+          end();
+          reject(closed());
+        }
+      }, 100);
+      const end = () => {
+        clearInterval(watch);
+        w.terminate();
+      };
+      w.onmessage = ({ data }) => {
+        end();
+        if (data && data.bytes instanceof Uint8Array) resolve(data.bytes);
+        else if (data && data.code === "canvas") reject(Object.assign(new Error("canvas"), { code: "canvas" }));
+        else reject(fault(CODES[data && data.code] || TEXT.format));
+      };
+      w.onerror = (e) => {
+        e.preventDefault();
+        end();
+        reject(fault(TEXT.format));
+      };
+      w.postMessage(job);
     });
-    for (let i = 0; i < files.length; i++) {
-      const bytes = await readFile(files[i]);
-      const entry = new z.ZipDeflate(zipName(i, files[i].name), { level: 1 });
-      zip.add(entry);
-      for (let at = 0; at < bytes.length || at === 0; at += 524288) {
-        entry.push(bytes.subarray(at, at + 524288), at + 524288 >= bytes.length);
-        await breath();
-        alive();
+  }
+
+  function pdfPages(files, key, param, alive) {
+    // the range's form is read here, checked with the page count where the pages are read
+    let range = null;
+    if (key === "split") {
+      try {
+        range = pageRange(param, Infinity);
+      } catch {
+        range = [0, 0];  // refused once the file is read: a file that is no PDF says so first
       }
     }
-    zip.end();
-    if (failed) throw fault(TEXT.format);
-    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-    let at = 0;
-    for (const p of parts) {
-      out.set(p, at);
-      at += p.length;
-    }
-    return out;
+    const list = key === "split" ? files.slice(0, 1) : files;
+    return heavy({ job: "pdf", files: list, range }, async (pause) => copyPages68(await kit68("pdf-lib"), list, range, pause), alive);
+  }
+
+  function makeZip(files, alive) {
+    const entries = files.map((file, i) => ({ name: zipName(i, file.name), file }));
+    return heavy({ job: "zip", entries }, async (pause) => packZip68(await kit68("fflate"), entries, pause), alive);
   }
 
   // Width and height from an image's header, before anything is decoded; null when unknown.
@@ -425,7 +442,11 @@
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     }
     ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-    return encode(canvas, type, quality);
+    try {
+      return await encode(canvas, type, quality);
+    } finally {
+      canvas.width = canvas.height = 0;
+    }
   }
 
   // The bytes of a format's result from the text, the files and the parameter. `alive` throws
@@ -442,17 +463,25 @@
       case "pdf": return makePdf(text, alive);
       case "merge": case "split": return pdfPages(files, key, param, alive);
       case "zip": return makeZip(files, alive);
-      case "jpeg": case "png": case "webp":
-        return bytesOf(await drawImage(await readFile(files[0]), LIMITS.side, TYPES[key], 0.89));
+      case "jpeg": case "png": case "webp": {
+        const source = await readFile(files[0]);
+        try {
+          return await bytesOf(await drawImage(source, LIMITS.side, TYPES[key], 0.89));
+        } finally {
+          release(source);
+        }
+      }
       default: {
         officeText(text);
         const source = await readFile(files[0]);
         const z = await kit68("fflate");
         const ext = key === "cell" ? "xlsx" : "docx";
-        return officeSteps(source, ext, { op: key, old: String(param), new: String(text) }, z, async () => {
+        const out = await officeSteps(source, ext, { op: key, old: String(param), new: String(text) }, z, async () => {
           await breath();
           alive();
         });
+        if (out.buffer !== source.buffer) release(source);
+        return out;
       }
     }
   }
@@ -556,8 +585,10 @@
       lock(true);
       say(TEXT.preparing);
       const key = format;
+      let bytes = null;
       try {
-        const bytes = await process68(key, { text: text.hidden ? "" : text.value, files, param: param.value.trim() }, alive);
+        bytes = await process68(key, { text: text.hidden ? "" : text.value, files, param: param.value.trim() }, alive);
+        performance.mark("ready68");  // the benchmark's "bytes ready"
         alive();
         // The host stores at most 10 MiB at once: said now, in its terms, not after the transfer.
         if (window.hostBridge18?.() && bytes.length > LIMITS.saved) throw fault(TEXT.saved);
@@ -568,6 +599,7 @@
         const own = e && typeof e.message === "string" && (e.irta || /[а-яё]/iu.test(e.message));
         say(own ? e.message : TEXT.format, true);
       } finally {
+        release(bytes);
         if (drawn === me) lock(false);
       }
     });
@@ -592,10 +624,105 @@
     return null;
   }
 
+  // The composer's attachments: kept here, shown as chips above the composer, taken by the send.
   let pending = [];
-  const attach68 = (files) => { pending = [...pending, ...[...(files || [])].map(asFile).filter(Boolean)]; return pending.length; };
-  const pendingFiles68 = () => pending.length;
-  const takeFiles68 = () => { const out = pending; pending = []; return out; };
+  let chips = null;
+  const attach68 = (files) => {
+    pending = [...pending, ...[...(files || [])].map(asFile).filter(Boolean)];
+    drawChips();
+    return pending.length;
+  };
+  const pendingFiles68 = () => [...pending];
+  const clearFiles68 = () => {
+    pending = [];
+    drawChips();
+  };
+
+  function drawChips() {
+    if (!chips || !chips.isConnected) return;
+    chips.replaceChildren(...pending.map((f, i) => {
+      const drop = el("button", { type: "button", className: "unattach68", textContent: "×" });
+      drop.setAttribute("aria-label", "Убрать " + f.name);
+      drop.addEventListener("click", () => {
+        pending = pending.filter((_, k) => k !== i);
+        drawChips();
+      });
+      return el("li", {}, el("span", { className: "name68", textContent: f.name }), el("span", { className: "size68", textContent: sizeText(f.size) }), drop);
+    }));
+    chips.hidden = !pending.length;
+  }
+
+  // The composer's "+" for files, and files dropped on it.
+  function composerFiles68(form) {
+    if (!(form instanceof HTMLElement)) return;
+    const pick = el("input", { type: "file", multiple: true, hidden: true });
+    const plus = el("button", { type: "button", className: "attach68", textContent: "+" });
+    plus.title = "Прикрепить файлы";
+    plus.setAttribute("aria-label", plus.title);
+    plus.addEventListener("click", () => pick.click());
+    pick.addEventListener("change", () => {
+      attach68(pick.files || []);
+      pick.value = "";
+    });
+    form.addEventListener("dragover", (e) => {
+      if ([...(e.dataTransfer?.types || [])].includes("Files")) e.preventDefault();
+    });
+    form.addEventListener("drop", (e) => {
+      if (!e.dataTransfer?.files?.length) return;
+      e.preventDefault();
+      attach68(e.dataTransfer.files);
+    });
+    form.prepend(plus, pick);
+    chips = el("ul", { className: "attached68" });
+    chips.setAttribute("aria-label", "Вложения");
+    form.before(chips);
+    drawChips();
+  }
+
+  // A chat command's document: the files screen with the text (or the open chat's last answer)
+  // and the format; the command leaves the composer.
+  function exportAnswer68(match) {
+    const format = typeof match?.format === "string" ? match.format : "";
+    let text = typeof match?.text === "string" ? match.text : "";
+    if (!text) {
+      const chat = window.composerState18?.()?.chat;
+      const last = Array.isArray(chat) ? [...chat].reverse().find((r) => Array.isArray(r) && typeof r[row.answer] === "string" && r[row.answer]) : null;
+      text = last ? last[row.answer] : "";
+    }
+    const input = document.getElementById("input15");
+    if (input) {
+      input.value = "";
+      input.dispatchEvent(new Event("input"));
+    }
+    files68(text, [], format);
+    return true;
+  }
+
+  // A message tool's "document from this answer".
+  const openFiles68 = ({ text = "", files = [], format = "" } = {}) => files68(text, files, format);
+
+  // The model a text-file question goes to, as the composer would choose it: the chosen model,
+  // or in auto mode the router's choice among the offered ones. Asked only after the consent.
+  async function composerModel(question) {
+    const chosen = Number(window.composerState18?.()?.model);
+    let slots = null;
+    try {
+      const reply = await callApi("models", {});
+      if (reply && Array.isArray(reply.slots)) slots = reply.slots;
+    } catch {}
+    const auto = !(Number.isInteger(chosen) && chosen >= 0 && chatModels[chosen]);
+    const engine = ["auto", "fast", "deep"].includes(db.engine) ? db.engine : "auto";
+    const id = auto ? (chatRoute(question, engine, slots)[0] ?? chatDefaultModel(slots)) : chosen;
+    return { id, name: chatModels[id]?.name || IrtaEngine.label(id, slots) || "", gatewayId: IrtaEngine.slotList(slots)?.[id] || "" };
+  }
+
+  // The send's answer for a message with attached files: { answer, label }, or null when the
+  // files screen took them or the user declined (the draft and the files stay).
+  async function filesAnswer68(text, files) {
+    const meta = {};
+    const answer = await attachments68(text, files, (q) => composerModel(q), meta);
+    return typeof answer === "string" ? { answer, label: meta.label || "Ирта · локально" } : null;
+  }
 
   const modelName = (model) => (model && typeof model === "object" ? String(model.name || model.id || "") : String(model ?? ""));
   const modelId = (model) => (model && typeof model === "object" ? model.id ?? model.name : model);
@@ -628,7 +755,8 @@
   const label = (meta, text) => { if (meta && typeof meta === "object") meta.label = text; };
 
   // The answer to a message with attached files: a text (its row's label set on `meta`), or null
-  // when the files screen was opened or the user declined. Failures throw their text.
+  // when the files screen was opened or the user declined. Failures throw their text. `model` is
+  // the model or a function of the question answering it, called only once a file is to go.
   async function attachments68(question, attached, model, meta) {
     const q = String(question ?? "").trim();
     const files = [...(attached || [])].map(asFile).filter(Boolean);
@@ -642,7 +770,8 @@
       if (!(account && account.visionReady)) throw fault(TEXT.vision);
       if (!(await confirmAction(TEXT.visionAsk, "Передать"))) return null;
       const image = await jpegDataUrl(await readFile(files[0]));
-      const reply = await callApi("chat", { model: modelId(model), visionConsent: true, text: q || TEXT.visionDefault, image });
+      const m = typeof model === "function" ? await model(q) : model;
+      const reply = await callApi("chat", { model: modelId(m), visionConsent: true, text: q || TEXT.visionDefault, image });
       label(meta, "Qwen 3.6 Flash");
       return answerOf(reply);
     }
@@ -653,8 +782,9 @@
       const input = q + "\n" + TEXT.material + "\n" + JSON.stringify(texts);
       if (input.length > LIMITS.askChars) throw fault(TEXT.textsLong);
       if (!(await confirmAction(TEXT.textsAsk, "Передать"))) return null;
-      const reply = await callApi("chat", { private68: true, model: modelId(model), text: input });
-      label(meta, modelName(model) || "Ирта · локально");
+      const m = typeof model === "function" ? await model(q) : model;
+      const reply = await callApi("chat", { private68: true, model: modelId(m), ...(m?.gatewayId ? { gatewayId: m.gatewayId } : {}), text: input });
+      label(meta, modelName(m) || "Ирта · локально");
       return answerOf(reply);
     }
     label(meta, "Ирта · локально");
@@ -662,7 +792,8 @@
   }
 
   addScreen("files", filesScreen68);
-  Object.assign(window, { files68, process68, attachments68, pendingFiles68, attach68, takeFiles68 });
+  Object.assign(window, { files68, process68, attachments68, pendingFiles68, attach68, clearFiles68, composerFiles68,
+    exportAnswer68, filesAnswer68, openFiles68 });
   // Test hook: the page tests read these inner names; the product defines no irtaPeek.
   window.irtaPeek?.({ offers68, pickFormat, outputName, xmlText, docxLines, sheetRows, slideTexts, pdfLayout, pageRange, zipName, imageSize, kit68, LIMITS });
 })();

@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, localModel39.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, localModel39, composerFiles68.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer, and the composer's send: the steps of send.js in order, then a tool or the model.
 (() => {
@@ -307,6 +307,7 @@
     form.append(tools, input, model, send);
     const wrap = el("div", "composerWrap15");
     wrap.append(form, el("p", "hint15", "Ирта может ошибаться. Проверяй важное."));
+    window.composerFiles68?.(form);
     view.append(thread, wrap);
 
     let composing = false;
@@ -575,7 +576,7 @@
   const later = (name) => (typeof window[name] === "function" ? window[name] : null);
   function pendingFiles() {
     try {
-      return Number(later("pendingFiles68")?.()) > 0;
+      return fileList().length > 0;
     } catch {
       return false;
     }
@@ -951,7 +952,7 @@
 
   function composerState18() {
     const input = $("input15");
-    return { busy, pending: pendingFiles(), draft: input ? input.value : "", selected, model: autoMode() ? -1 : storedModel() };
+    return { busy, pending: pendingFiles(), draft: input ? input.value : "", selected, model: autoMode() ? -1 : storedModel(), chat: openChat().chat };
   }
 
   // The window was shown: the boot screen waits for its boot; otherwise what the quick panel

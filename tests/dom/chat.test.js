@@ -70,7 +70,7 @@ test("a hand-over opens its conversation with the panel's draft, unless the comp
     ["a clean composer", async () => {}, true],
     ["the same draft", async (page) => page.fill("#input15", "продолжи список"), true],
     ["another draft", async (page) => page.fill("#input15", "мой текст"), false],
-    ["files pending", async (page) => page.evaluate(() => { window.pendingFiles68 = () => 1; }), false],
+    ["files pending", async (page) => page.evaluate(() => { attach68([new File(["x"], "a.txt")]); }), false],
   ];
   for (const [name, before, opens] of cases) {
     const c = await openClient(suite, { storage: { [ws]: { chats: [chatOf("old", 2)] } } });

@@ -1,7 +1,8 @@
-// The files screen in the real chat window: documents from text in every format saved into
-// Downloads through the host (each library loaded under the page's real policy, LibreOffice opens
-// the results), WebP from the engine or its refusal, and two PDFs chosen in WebKitGTK's own GTK
-// chooser merged in their order.
+// The files screen in the real chat window: a presentation asked for in the composer, then
+// documents from text in every format, saved into Downloads through the host (each library
+// loaded under the page's real policy, LibreOffice opens the results), WebP from the engine or its
+// refusal, a ZIP from the worker, and two PDFs chosen in WebKitGTK's own GTK chooser merged in
+// their order.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -12,7 +13,7 @@ const { startDesktop, until, pageLoad } = require("../support/desktop");
 const { enter } = require("../support/chooser");
 const { pdfOf } = require("../support/files68");
 
-test("the files screen in the chat window: every format into Downloads, then two PDFs from the GTK chooser merged", async (t) => {
+test("the files screen in the chat window: a presentation from the composer and every format into Downloads, then two PDFs from the GTK chooser merged", async (t) => {
   const desktop = await startDesktop();
   t.after(() => desktop.stop());
   const downloads = path.join(desktop.home, "Downloads");
@@ -29,13 +30,25 @@ test("the files screen in the chat window: every format into Downloads, then two
   const main = (script) => inspect.eval("main", script);
   await inspect.ask({ op: "show", label: "main" });
   await until(async () => (await inspect.window("main")).visible, { what: "chat window shown" });
-  await inspect.navigate("main", "irta://localhost/client/app.html#files");
-  await until(() => main("return !!document.querySelector('.files68')").catch(() => false), { what: "the files screen", timeout: pageLoad });
+  await inspect.navigate("main", "irta://localhost/client/app.html#chat");
+  await until(() => main("return !!document.querySelector('#input15') && typeof exportAnswer68 === 'function'").catch(() => false),
+    { what: "the chat composer", timeout: pageLoad });
 
   const status = () => main("return document.querySelector('.status68').textContent");
   const saved = () => fs.readdirSync(downloads).sort();
+  // the chat command, sent from the composer with Enter: the screen opens with its text as PowerPoint
+  await main(`const input = document.querySelector('#input15');
+    input.value = ${JSON.stringify("сделай презентацию: Ирта\nкомпаньон на рабочем столе\n\nПлан\nпервый шаг\nвторой шаг")};
+    input.dispatchEvent(new Event('input'));
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true })); return 1`);
+  await until(() => main("return !!document.querySelector('.files68')").catch(() => false), { what: "the files screen", timeout: pageLoad });
+  assert.equal(await main("return document.querySelector('.formats68 [aria-checked=\"true\"]').dataset.format"), "pptx");
+  assert.equal(await main("return document.querySelector('.text68').value"), "Ирта\nкомпаньон на рабочем столе\n\nПлан\nпервый шаг\nвторой шаг");
+  await main("document.querySelector('.primary68').click(); return 1");
+  await until(async () => !["", "Подготовка…"].includes(await status()), { what: "the presentation made", timeout: 60000 });
+  assert.equal(await status(), "Сохранено в «Загрузки».");
+  assert.match(saved().join(), /^Irta-\d+\.pptx$/);
   const texts = {
-    pptx: "Ирта\nкомпаньон на рабочем столе\n\nПлан\nпервый шаг\nвторой шаг",
     docx: "Отчёт\n# Итоги\nтекст",
     xlsx: "Имя;Сумма\nАнна;15",
     pdf: "Страница из текста",
@@ -58,15 +71,16 @@ test("the files screen in the chat window: every format into Downloads, then two
   for (const f of office) assert.ok(fs.existsSync(path.join(out, path.basename(f).replace(/\.\w+$/, ".pdf"))), path.basename(f));
 
   // WebP as this engine makes it, or the refusal; and ZIP through the same page
+  // the ZIP packed in a worker started from the page's own scheme: the page never loads fflate
   const webp = await main(`const c = document.createElement('canvas'); c.width = 40; c.height = 30;
     c.getContext('2d').fillRect(0, 0, 20, 30);
     const png = await new Promise((r) => c.toBlob(r, 'image/png'));
     const file = new File([png], 'a.png', { type: 'image/png' });
     const made = await process68('webp', { files: [file] }).then((b) => String.fromCharCode(...b.subarray(8, 12)), (e) => e.message);
     const zip = await process68('zip', { files: [file] }).then((b) => b[0] === 0x50 && b[1] === 0x4b, (e) => e.message);
-    return [made, zip]`);
+    return [made, zip, typeof fflate]`);
   assert.ok(["WEBP", "Этот формат недоступен"].includes(webp[0]), webp[0]);
-  assert.equal(webp[1], true);
+  assert.deepEqual(webp.slice(1), [true, "undefined"]);
 
   // a real click on "Выбрать файлы": a chooser opens only for the user's own gesture
   const win = await inspect.window("main");

@@ -39,7 +39,7 @@ const HOST = ["irtaBridge", "irtaPlatform", "irtaQuiet", "irtaHome", "irtaOrigin
 const BROWSER = (() => {
   const names = new Set(["matchMedia", "ResizeObserver", "TextDecoder", "TextEncoder", "structuredClone", "fetch",
     "Response", "DataTransfer", "createImageBitmap", "OffscreenCanvas", "CSS", "AudioContext", "webkitAudioContext", "module",
-    "Notification", "IntersectionObserver", "indexedDB"]);
+    "Notification", "IntersectionObserver", "indexedDB", "Worker"]);
   for (let o = new JSDOM("", { pretendToBeVisual: true }).window; o; o = Object.getPrototypeOf(o))
     for (const n of Object.getOwnPropertyNames(o)) names.add(n);
   for (const n of Object.getOwnPropertyNames(globalThis)) names.add(n);
@@ -180,10 +180,10 @@ const OTHER_USERS = new Set([
   // the synchronisation's switch and the drafts list: its settings section calls them today, the
   // personal hub's entries are to come
   "changeSync", "drafts69",
-  // the send pipeline calls these: the chat commands open the files screen, a message's attached
-  // files go through the files module (main.js looks up pendingFiles68 by name); the benchmark
-  // drives process68 in the real host
-  "files68", "attachments68", "pendingFiles68", "attach68", "takeFiles68", "process68",
+  // the send pipeline looks these up by name (main.js's later(…)); the message tools and the
+  // tests open the screen and answer attachments directly; the benchmark drives process68 in the
+  // real host
+  "files68", "attachments68", "pendingFiles68", "attach68", "process68", "exportAnswer68", "filesAnswer68", "clearFiles68",
   // the hub "Центр Ирты" opens these by name (core65.js's hook("openMemory"))
   "openMemory", "openDevices",
   // the send pipeline's model question in a project carries these

@@ -51,6 +51,9 @@ std::string_view policy(std::string_view path) {
     // Pages state their own policy in a meta element; the header repeats the floor every page shares.
     if (path.size() >= 5 && path.substr(path.size() - 5) == ".html")
         return "object-src 'none'; base-uri 'none'; frame-ancestors 'self'";
+    // A script's own policy binds it only when started as a worker: it loads embedded scripts
+    // and reaches nothing else. A page's classic scripts keep the page's policy.
+    if (path.size() >= 3 && path.substr(path.size() - 3) == ".js") return "default-src 'none'; script-src 'self'";
     return "";
 }
 
