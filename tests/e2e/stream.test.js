@@ -1,6 +1,6 @@
 // A model answer streamed through the host's curl, watched on screen: it paints piece by piece,
-// "Остановить" keeps what is painted, a chat switch drops it, a cut says so — and curl is gone
-// after each, with the service double seeing the client close.
+// "Остановить" keeps what is painted, a chat switch drops it, a cut says so, a reload ends it —
+// and curl is gone after each, with the service double seeing the client close.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -25,7 +25,7 @@ function curls(pid) {
   return found;
 }
 
-test("a streamed answer in the real host: painted as it comes, stopped, dropped by a switch, cut", async (t) => {
+test("a streamed answer in the real host: painted as it comes, stopped, dropped by a switch, cut, ended by a reload", async (t) => {
   const cloud = await service.start();
   t.after(() => cloud.stop());
   const desktop = await startDesktop();
@@ -143,5 +143,14 @@ test("a streamed answer in the real host: painted as it comes, stopped, dropped 
     .then((text) => assert.equal(text, "Поток прерван. Проверь историю."));
   assert.match(await main("return document.querySelector('.cut15 .answer15').textContent"), /Оборвётся здесь/);
   assert.equal(await rowsOf(), beforeCut);
+  await noCurl();
+
+  // The page reloaded mid-answer: its curl ends with it, though the service stays silent.
+  await main("const i = document.getElementById('input15'); i.value = ''; i.dispatchEvent(new Event('input')); return 1");
+  cloud.knob("chat", { stream: { pieces: ["Перед перезагрузкой. ", "После."], pace: 60000 } });
+  await send("Перезагрузись");
+  await until(async () => (await ink()) > 0 && curls(irta.proc.pid).length === 1, { what: "the answer under way", every: 100 });
+  await main("location.reload(); return 1");
+  await until(() => stream().closed, { what: "the double saw the close", timeout: 15000 });
   await noCurl();
 });
