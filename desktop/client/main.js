@@ -625,7 +625,7 @@
     }
   };
   const projectNow = () => {
-    try { return later("currentProject")?.() || null; } catch { return null; }
+    try { return later("currentProject33")?.() || null; } catch { return null; }
   };
 
   // One send at a time; the composer is read-only meanwhile and its button stops a model answer.
@@ -767,7 +767,11 @@
       let m = null;
       try { m = step.match(text, state); } catch {}
       if (!m) continue;
-      if (await handler(m, text) !== false) return;
+      if (await handler(m, text) !== false) {
+        // a command taken by another module is no draft (one that wrote the composer keeps that)
+        if (step.hook && ($("input15")?.value.trim() ?? null) === text) setComposer("");
+        return;
+      }
     }
     if (($("input15")?.value.trim() ?? null) !== text) return;
     if (selected >= 0) return toolAnswer(text, files);
@@ -950,7 +954,7 @@
 
   function composerState18() {
     const input = $("input15");
-    return { busy, pending: pendingFiles(), draft: input ? input.value : "", selected, model: autoMode() ? -1 : storedModel() };
+    return { busy, pending: pendingFiles(), draft: input ? input.value : "", selected, model: autoMode() ? -1 : storedModel(), chat: openChat().chat };
   }
 
   // The window was shown: the boot screen waits for its boot; otherwise what the quick panel

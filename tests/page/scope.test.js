@@ -185,8 +185,9 @@ const OTHER_USERS = new Set([
   "files68", "attachments68", "pendingFiles68", "attach68", "takeFiles68", "process68",
   // the hub "Центр Ирты" opens these by name (core65.js's hook("openMemory"))
   "openMemory", "openDevices",
-  // the send pipeline's model question in a project carries these
-  "projectData", "currentProject33",
+  // the send pipeline's model question in a project carries these (main.js looks currentProject33
+  // up by name), and its chat commands and private flag come from flow68.js the same way
+  "projectData", "currentProject33", "chatCommand68", "private68",
   // the host's streamed cloud_api hands the answer's lines to it
   "irtaStream68",
 ]);
