@@ -167,9 +167,6 @@ const OTHER_USERS = new Set([
   // the end-to-end tests and tools/quick_shots.js read these in the real host, where no test
   // hook can be installed before the page loads
   "originalIrta", "dragged", "applyLook", "remote57",
-  // the chat client's screens still to come call these: the model choice and the send pipeline
-  // (the catalogue differences, the local tools and answers), the files screen (attachments)
-  "attachments18",
   // the day check and the tasks of the companion screen read the local clock
   "localClock",
   // the quick panel's tools and the composer's "Ещё" open routines and the free editor
