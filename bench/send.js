@@ -46,13 +46,24 @@ const PAINT_WATCH = `(() => {
   });
   seen.observe(thread, { childList: true, subtree: true, characterData: true });
 })()`;
+// Frame gaps, each marked with whether the answer was still on its way (its pending row shown).
 const FRAME_WATCH = `(() => {
   window.__gaps = [];
   let last = performance.now();
-  const tick = (t) => { window.__gaps.push(t - last); last = t; if (!window.__stopFrames) requestAnimationFrame(tick); };
+  const tick = (t) => {
+    window.__gaps.push([t - last, !!document.querySelector(".pending15")]);
+    last = t;
+    if (!window.__stopFrames) requestAnimationFrame(tick);
+  };
   window.__stopFrames = false;
   requestAnimationFrame(tick);
 })()`;
+// The longest frame while the answer streamed, and the longest once its row replaced it.
+function frames(gaps) {
+  const during = gaps.slice(1).filter(([, p]) => p).map(([g]) => g);
+  const after = gaps.slice(gaps.findLastIndex(([, p]) => p) + 1).map(([g]) => g);
+  return { streaming: Math.max(...during), saved: Math.max(0, ...after) };
+}
 
 // The same two measures in the real host: the chat window signed in to the double, each
 // answer streamed through cloud_api's curl.
@@ -98,11 +109,11 @@ async function realHost() {
     await until(() => cloud.streams.length > at, { timeout: 30000 });
     await idle();
     const saved = Date.now();
+    await main("return new Promise((r) => setTimeout(() => r(1), 500))");  // the frames that draw the saved row
     const gaps = await main("window.__stopFrames = true; return window.__gaps");
     const stream = cloud.streams[at];
-    const longest = Math.max(...gaps.slice(1));
-    const rows = await main("return document.querySelectorAll('.row15:not(.pending15)').length");
-    console.log(`real host: 100,000 characters in ${list.length} pieces over ${((stream.times.at(-1) - stream.times[0]) / 1000).toFixed(1)} s: longest frame ${longest.toFixed(1)} ms; ${rows} rows shown`);
+    const { streaming: longest, saved: last } = frames(gaps);
+    console.log(`real host: 100,000 characters in ${list.length} pieces over ${((stream.times.at(-1) - stream.times[0]) / 1000).toFixed(1)} s: longest frame ${longest.toFixed(1)} ms while streaming, ${last.toFixed(1)} ms drawing the saved row`);
     console.log(`real host: last piece → row saved: about ${saved - stream.times.at(-1)} ms (polled every 100 ms)`);
     figure("send: longest frame while 100,000 characters stream (real host)", `${longest.toFixed(1)} ms`, "≤ 50 ms");
   } finally {
@@ -139,23 +150,18 @@ async function realHost() {
     const pace = Math.round((1000 * text.length / list.length) / 1000);  // ~1,000 characters a second
     suite.cloud.knob("chat", { stream: { pieces: list, pace } });
     const at = suite.cloud.streams.length;
-    await page.evaluate(() => {
-      window.__gaps = [];
-      let last = performance.now();
-      const tick = (t) => { window.__gaps.push(t - last); last = t; if (!window.__stopFrames) requestAnimationFrame(tick); };
-      window.__stopFrames = false;
-      requestAnimationFrame(tick);
-    });
+    await page.evaluate(FRAME_WATCH);
     await page.fill("#input15", "Длинный ответ");
     await page.press("#input15", "Enter");
     // the thread shows only its last rows: the answer is saved once its pending row has gone
     await page.waitForSelector(".pending15");
     await page.waitForFunction(() => !document.querySelector(".pending15") && !window.composerState18().busy, null, { timeout: 600000, polling: 200 });
     const saved = Date.now();
+    await page.waitForTimeout(500);  // the frames that draw the saved row
     const gaps = await page.evaluate(() => { window.__stopFrames = true; return window.__gaps; });
     const stream = suite.cloud.streams[at];
-    const longest = Math.max(...gaps.slice(1));
-    console.log(`100,000 characters in ${list.length} pieces over ${((stream.times.at(-1) - stream.times[0]) / 1000).toFixed(1)} s: longest frame ${longest.toFixed(1)} ms`);
+    const longest = frames(gaps).streaming;
+    console.log(`100,000 characters in ${list.length} pieces over ${((stream.times.at(-1) - stream.times[0]) / 1000).toFixed(1)} s: longest frame ${longest.toFixed(1)} ms while streaming, ${frames(gaps).saved.toFixed(1)} ms drawing the saved row`);
     console.log(`last piece → row saved: about ${saved - stream.times.at(-1)} ms (polled every 200 ms)`);
     figure("send: longest frame while 100,000 characters stream (Chromium)", `${longest.toFixed(1)} ms`, "≤ 50 ms");
     await c.context.close();
