@@ -1,4 +1,4 @@
-// Provides: messageTools68, decorate68, welcome68, clearChats68, dataTools68, openShelf, openGuard, openInitiative, restoreChats. Uses: keys, row, modal, confirmAction, toast, navigate, account, db, changeDb, workspaceKey18, callApi, cloudCall18, signed18, renderHistory, openThread18, composerState18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, validLook, validLayer, LAYER_MAX, loadLayers, showLock69, openDrafts69, openFiles68, irtaPlatform, irtaPeek, katex.
+// Provides: messageTools68, decorate68, welcome68, clearChats68, dataTools68, openShelf, openGuard, openInitiative, restoreChats, chatCommand68, private68. Uses: keys, row, modal, confirmAction, toast, navigate, account, db, changeDb, workspaceKey18, callApi, cloudCall18, signed18, renderHistory, openThread18, composerState18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, validLook, validLayer, LAYER_MAX, loadLayers, showLock69, openDrafts69, openFiles68, irtaPlatform, irtaPeek, katex.
 // The smaller conversation features: the tools of one message (branches, the star, search in the
 // conversation, answering again), formulas, clearing and restoring chats, the temporary dialog,
 // the shelf between devices, the introduction and initiative, and the account guard panel.
@@ -243,11 +243,12 @@
     toast("Раздел «Файлы» пока недоступен");
   }
 
-  // "В этом диалоге": matches as the user types, a choice scrolls to its question.
-  function openSearch(id, place) {
+  // "В этом диалоге": matches as the user types, a choice scrolls to its question. `pinned`
+  // lists the starred rows while the field is empty.
+  function openSearch(id, place, { pinned = false } = {}) {
     const chat = findChat(db, id, place);
     if (!Array.isArray(chat)) return;
-    modal({ title: "В этом диалоге", className: "flow68 search68", content: (body, close) => {
+    modal({ title: pinned ? "Закреплённые сообщения" : "В этом диалоге", className: "flow68 search68", content: (body, close) => {
       const input = el("input", "field68");
       input.type = "search";
       input.placeholder = "Найти в диалоге";
@@ -255,10 +256,12 @@
       const list = el("div", "list68 found68");
       list.setAttribute("role", "list");
       const prepared = searchable(chat);
+      const starred = () => prepared.filter((x) => x.star).slice(0, SHOWN).map((x) => ({ index: x.index, text: "★ " + snippet(x.text, x.text).text }));  // its head, whole pairs
       const show = () => {
-        const found = searchRows(chat, input.value, prepared, SHOWN);
-        if (!input.value.trim()) return list.replaceChildren();
-        if (!found.length) return list.replaceChildren(el("p", "empty15", "Совпадений нет"));
+        const empty = !input.value.trim();
+        const found = empty && pinned ? starred() : searchRows(chat, input.value, prepared, SHOWN);
+        if (empty && !pinned) return list.replaceChildren();
+        if (!found.length) return list.replaceChildren(el("p", "empty15", empty ? "Закреплённых сообщений нет" : "Совпадений нет"));
         list.replaceChildren(...found.map((f) => {
           const b = button("entry68", f.text, () => { close(); scrollToRow(f.index); });
           b.setAttribute("role", "listitem");
@@ -268,6 +271,7 @@
       };
       input.addEventListener("input", show);
       body.append(input, list);
+      show();
       setTimeout(() => input.focus(), 0);
     } });
   }
@@ -477,9 +481,12 @@
   // ---- the temporary dialog
 
   // Its turns live in this closure only: no key, no row, no draft; closing forgets them.
+  let temporaryOpen = false;
+  const private68 = () => temporaryOpen;
   function openTemporary68() {
     const turns = [];
     let slots, sending = false;
+    temporaryOpen = true;
     modal({ title: "Временный диалог", className: "flow68 temp68", content: (body) => {
       body.append(el("p", "note15", "Без памяти, сохранения в истории и синхронизации. Текст текущего диалога отправляется модели. Каждый ответ учитывается в лимите."));
       const log = el("div", "turns68");
@@ -533,7 +540,34 @@
       bar.append(field, send);
       body.append(log, bar);
       setTimeout(() => field.focus(), 0);
-    } }).result.then(() => { turns.length = 0; });
+    } }).result.then(() => { turns.length = 0; temporaryOpen = false; });
+  }
+
+  // ---- the composer's chat commands, handed here by the send pipeline
+
+  // The pinned rows or the search of the open chat, the shelf ("забрать с полки" takes at once;
+  // the command itself is no draft to pass on), or the temporary dialog.
+  function chatCommand68(match) {
+    const kind = match && typeof match === "object" ? match.kind : null;
+    if (kind === "pinned" || kind === "search") {
+      const chat = composerState18().chat;
+      const place = Array.isArray(chat) ? db.chats.indexOf(chat) : -1;
+      if (place < 0) {
+        toast("Сначала открой чат");
+        return true;
+      }
+      openSearch(chatIdOf(chat), place, { pinned: kind === "pinned" });
+      return true;
+    }
+    if (kind === "shelf") {
+      openShelf({ draft: "", take: match.phrase === "забрать с полки" });
+      return true;
+    }
+    if (kind === "private") {
+      openTemporary68();
+      return true;
+    }
+    return false;
   }
 
   // ---- the shelf between devices
@@ -549,7 +583,8 @@
     return cloudCall18("memory", { ...data, action, owner59: code });
   }
 
-  function openShelf() {
+  // `draft`: the text offered (the composer's draft by default); `take`: what the shelf holds, at once.
+  function openShelf({ draft, take: takeNow = false } = {}) {
     const m = modal({ title: "Продолжить на другом устройстве", className: "flow68 shelf68", content: (body) => {
       const info = el("div", "list68");
       const sync = db.syncOn === true ? "Вкл." : "Выкл.";
@@ -560,7 +595,7 @@
       field.maxLength = TEXT_MAX;
       field.rows = 4;
       field.setAttribute("aria-label", "Текст для другого устройства");
-      field.value = composerState18().draft.slice(0, TEXT_MAX);
+      field.value = String(draft ?? composerState18().draft).slice(0, TEXT_MAX);
       const result = el("div", "result68");
       result.setAttribute("role", "status");
       const say = (text) => result.replaceChildren(el("p", "", text));
@@ -593,6 +628,7 @@
       const take = act("Забрать с полки", async () => showShelf(await relay68("handoffLoad"), result, say, m));
       const guard = button("link68", "Защита аккаунта", () => { m.close(); openGuard(); });
       body.append(field, row1, el("hr"), take, result, guard);
+      if (takeNow) setTimeout(() => take.click(), 0);
     } });
   }
 
@@ -849,6 +885,6 @@
     place.replaceChildren(...parts, field, go, error);
   }
 
-  Object.assign(window, { messageTools68, decorate68, welcome68, clearChats68, dataTools68, openShelf, openGuard, openInitiative, restoreChats });
+  Object.assign(window, { messageTools68, decorate68, welcome68, clearChats68, dataTools68, openShelf, openGuard, openInitiative, restoreChats, chatCommand68, private68 });
   window.irtaPeek?.({ flow68: rules, typeset68: typeset });
 })();

@@ -1,4 +1,4 @@
-// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, localModel39, composerFiles68.
+// Provides: renderHistory, openThread18, composerState18, irtaReveal15. Uses: keys, row, I, entrance, cycleWords, popMenu, prefs, toast, notifyReply, screenOf, navigate, rich68, highlight71, account, bootAccount, runAccount, db, changeDb, workspaceKey18, openMiniThread, callApi, connect18, openHub, releaseNotes65, fileButton59, proposalButton57, routeChat57, messageTools68, decorate68, welcome68, irtaOrigin, draft69, greet33, inProject33, modal, addRow18, chatModels, chatRoute, chatDefaultModel, IrtaEngine, toolSelector65, toolSend65, sendSteps, sendHistory, generate, openModels, signed18, localModel39, composerFiles68, attachments18.
 // The chat window's page: boot, hash routes, the sidebar with the history, the chat view and the
 // composer, and the composer's send: the steps of send.js in order, then a tool or the model.
 (() => {
@@ -684,9 +684,23 @@
     }
     return addRow18(id, newRow);
   }
-  const post = (text, answer, label, flag = null) => {
-    const chat = addRow([text, answer, label, [], flag, null]);
+  // The send's attached files stored under new ids for its row; what was stored goes again when
+  // a later step fails, so the store keeps no file that no row names.
+  const dropFiles = (metas) => { for (const m of metas) attachments18.delete(m.id).catch(() => {}); };
+  async function storeFiles(files) {
+    const metas = [];
+    try {
+      for (const f of files) metas.push(await attachments18.put(f));
+    } catch (e) {
+      dropFiles(metas);
+      throw e;
+    }
+    return metas;
+  }
+  const post = (text, answer, label, flag = null, files = []) => {
+    const chat = addRow([text, answer, label, files, flag, null]);
     if (chat) sent(chat);
+    else dropFiles(files);
     return true;
   };
   function routed(r) {
@@ -769,14 +783,19 @@
       let m = null;
       try { m = step.match(text, state); } catch {}
       if (!m) continue;
-      if (await handler(m, text) !== false) return;
+      if (await handler(m, text) !== false) {
+        // a command taken by another module is no draft (one that wrote the composer keeps that)
+        if (step.hook && ($("input15")?.value.trim() ?? null) === text) setComposer("");
+        return;
+      }
     }
     if (($("input15")?.value.trim() ?? null) !== text) return;
     if (selected >= 0) return toolAnswer(text, files);
     if (files.length) {
+      const before = snapshot(-1);
       const reply = await later("filesAnswer68")?.(text, files);
-      if (reply && typeof reply.answer === "string") post(text, reply.answer, reply.label || "Ирта · локально");
-      return;
+      if (!reply || typeof reply.answer !== "string") return;
+      return keep(text, reply.answer, reply.label || "Ирта · локально", files, before);
     }
     if (!window.signed18 && !window.localModel39?.()) return cloudDialog(text);
     return modelAnswer(text);
@@ -794,7 +813,15 @@
       return;
     }
     if (snapshot(-1) !== before) return;
-    post(text, r.answer, r.label);
+    return keep(text, r.answer, r.label, files, before);
+  }
+
+  // A local answer to a send with files: the files stored, then dropped with the answer when
+  // anything changed meanwhile, or when the row cannot be saved.
+  async function keep(text, answer, label, files, before) {
+    const metas = await storeFiles(files);
+    if (snapshot(-1) !== before) return dropFiles(metas);
+    post(text, answer, label, null, metas);
   }
 
   function cloudDialog(text) {

@@ -219,11 +219,20 @@
 
   // Streams through the host: the host hands each read's complete lines to irtaStream68.
   const streams = new Map();
+  const hostStop = (id) => window.hostBridge18?.()?.invoke("cloud_api", { action: "chat", body: "", stop: id }).catch(() => {});
+  const ended = new Set();
   function irtaStream68(id, lines) {
     const s = streams.get(String(id));
-    if (!s || !Array.isArray(lines)) return;
+    if (!s) {
+      // a run this document never started (an earlier one of the page left it): ended, not read
+      if (typeof id === "string" && !ended.has(id)) { ended.add(id); hostStop(id); }
+      return;
+    }
+    if (!Array.isArray(lines)) return;
     if (!s.reader.lines(lines.filter((l) => typeof l === "string"))) s.stop?.();
   }
+  // Leaving the page ends its runs: nobody would read them.
+  globalThis.addEventListener?.("pagehide", () => { for (const id of streams.keys()) hostStop(id); });
 
   // Asks a model. `body` holds the question's fields; `onPart(piece, all)` gets the pieces as
   // they come; `signal` stops it. Answers { answer, reply } or { error } or { cut, parts } or
@@ -253,7 +262,7 @@
       const id = crypto.randomUUID();
       let end = null;
       const over = new Promise((resolve) => { end = resolve; });
-      const halt = () => host.invoke("cloud_api", { action: "chat", body: "", stop: id }).catch(() => {});
+      const halt = () => { ended.add(id); hostStop(id); };
       // a broken line ends the run at once: a cut, never a row
       streams.set(id, { reader, stop: () => { halt(); end("cut"); } });
       const abort = () => { halt(); end("stopped"); };
@@ -269,6 +278,7 @@
         return reader.began ? { cut: CUT_TEXT, parts: finish().parts } : { error: String(e?.message || e) };
       } finally {
         streams.delete(id);
+        ended.add(id);
         signal?.removeEventListener("abort", abort);
       }
       return finish();

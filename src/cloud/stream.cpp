@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -117,7 +118,16 @@ Outcome run(const Run& r) {
         return true;
     };
 
-    auto child = runner::streamed(r.tool, r.args, r.input, r.side, halt, silence(), take);
+    // Nothing may leave the reader: the runner must get its answer to kill and reap the child.
+    std::function<bool(std::string_view)> guarded = [&](std::string_view chunk) {
+        try {
+            return take(chunk);
+        } catch (...) {
+            verdict = End::broken;
+            return false;
+        }
+    };
+    auto child = runner::streamed(r.tool, r.args, r.input, r.side, halt, silence(), guarded);
     {
         std::lock_guard lock(runs_lock);
         runs().erase(name);

@@ -195,3 +195,88 @@ test("\"Модель чата\": modes first, then the offered models in order; 
   assert.equal(await page.locator(".empty30").textContent(), "Список моделей временно недоступен.");
   await c.context.close();
 });
+
+test("chat commands open their screens through the send, leave the composer empty and send nothing", async () => {
+  const pinnedChat = chatOf("pins", 3, (i) => `Вопрос ${i}`, (i) => `Ответ ${i}`);
+  pinnedChat[1][8] = true;  // the second row is starred
+  const c = await openClient(suite, { account: "vera", storage: { "irta1:acc-vera": { chats: [pinnedChat] } } });
+  await c.ready();
+  const { page } = c;
+  const open = () => page.locator("dialog.modal15[open]");
+  const title = () => open().locator("h2, h3").first().textContent();
+  const close = () => page.keyboard.press("Escape");
+  // without an open chat there is nothing to search
+  await type(page, "покажи закреплённые сообщения");
+  await page.waitForFunction(() => [...document.querySelectorAll(".toast15")].some((t) => t.textContent === "Сначала открой чат"));
+  assert.equal(await page.inputValue("#input15"), "");
+  assert.equal(chatCalls("vera").length, 0);
+  await page.click(".chatItem15 >> text=Вопрос 0");
+  const cases = [
+    { text: "Закреплённые сообщения", title: "Закреплённые сообщения", sees: "★ Вопрос 1 · Ответ 1" },
+    { text: "поиск в чате", title: "В этом диалоге", sees: null },
+    { text: "открой полку", title: "Продолжить на другом устройстве", sees: null },
+    { text: "забрать с полки", title: "Продолжить на другом устройстве", sees: "Полка пуста" },
+    { text: "временный диалог", title: "Временный диалог", sees: null },
+  ];
+  const asked = chatCalls("vera").length;
+  for (const k of cases) {
+    await type(page, k.text);
+    await open().waitFor();
+    assert.equal((await title()).trim(), k.title, k.text);
+    if (k.sees) await open().locator(`text=${k.sees}`).waitFor();
+    assert.equal(await page.inputValue("#input15"), "", k.text);
+    assert.equal(await page.evaluate(() => window.private68()), k.title === "Временный диалог", k.text);
+    await close();
+    await page.waitForFunction(() => !document.querySelector("dialog.modal15[open]"));
+    assert.equal(await page.evaluate(() => window.private68()), false);
+  }
+  assert.equal(chatCalls("vera").length, asked);
+  await c.context.close();
+});
+
+test("a send with files stores them for its row; a row that cannot be saved takes its files with it", async () => {
+  const stored = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open("irta-files", 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("attachments", { keyPath: "id" });
+    open.onsuccess = () => {
+      const all = open.result.transaction("attachments").objectStore("attachments").getAll();
+      all.onsuccess = () => { resolve(all.result.map((e) => e.name).sort()); open.result.close(); };
+      all.onerror = () => reject(all.error);
+    };
+    open.onerror = () => reject(open.error);
+  }));
+  for (const full of [false, true]) {
+    const c = await openClient(suite, { account: full ? "faina" : "inna" });
+    await c.ready();
+    const { page } = c;
+    // the files module's side of the seam: two attached files and its local answer
+    await page.evaluate(() => {
+      let files = [new File(["один"], "a.txt", { type: "text/plain" }), new File(["два"], "b.txt", { type: "text/plain" })];
+      Object.assign(window, { pendingFiles68: () => files, clearFiles68: () => { files = []; },
+        filesAnswer68: async () => ({ answer: "Файлы у меня", label: "Ирта · локально" }) });
+    });
+    if (full) {
+      await page.evaluate(() => {
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {
+          if (k.startsWith("irta1:")) throw new DOMException("full", "QuotaExceededError");
+          return set.call(this, k, v);
+        };
+      });
+    }
+    await type(page, "Что в файлах?");
+    if (full) {
+      await page.waitForFunction(() => [...document.querySelectorAll(".toast15")].some((e) => e.textContent.startsWith("Не удалось сохранить сообщение")));
+      await page.waitForFunction(() => !window.composerState18().busy);
+      assert.deepEqual(await stored(page), []);
+      assert.equal(await page.inputValue("#input15"), "Что в файлах?");
+    } else {
+      await page.waitForSelector(".row15:not(.pending15) .text15");
+      const [chat] = await chatsOf(c, "acc-inna");
+      assert.deepEqual(chat[0][3].map((f) => [f.name, f.size, typeof f.id]), [["a.txt", 8, "string"], ["b.txt", 6, "string"]]);
+      assert.deepEqual(await stored(page), ["a.txt", "b.txt"]);
+    }
+    assert.equal(chatCalls(full ? "faina" : "inna").length, 0);
+    await c.context.close();
+  }
+});

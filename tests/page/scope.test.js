@@ -167,9 +167,6 @@ const OTHER_USERS = new Set([
   // the end-to-end tests and tools/quick_shots.js read these in the real host, where no test
   // hook can be installed before the page loads
   "originalIrta", "dragged", "applyLook", "remote57",
-  // the chat client's screens still to come call these: the model choice and the send pipeline
-  // (the catalogue differences, the local tools and answers), the files screen (attachments)
-  "attachments18",
   // the day check and the tasks of the companion screen read the local clock
   "localClock",
   // the quick panel's tools and the composer's "Ещё" open routines and the free editor; the send
@@ -186,8 +183,9 @@ const OTHER_USERS = new Set([
   "files68", "attachments68", "pendingFiles68", "attach68", "process68", "exportAnswer68", "filesAnswer68", "clearFiles68",
   // the hub "Центр Ирты" opens these by name (core65.js's hook("openMemory"))
   "openMemory", "openDevices",
-  // the send pipeline's model question in a project carries these
-  "projectData", "currentProject33",
+  // the send pipeline's model question in a project carries these (main.js looks currentProject33
+  // up by name), and its chat commands and private flag come from flow68.js the same way
+  "projectData", "currentProject33", "chatCommand68", "private68",
   // the host's streamed cloud_api hands the answer's lines to it
   "irtaStream68",
   // main.js's send walk looks the steps' hooks up by name (send.js's sendSteps)

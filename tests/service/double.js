@@ -479,14 +479,16 @@ async function start() {
     res.writeHead(200, { "Content-Type": "application/x-ndjson; charset=utf-8", "Cache-Control": "no-store" });
     res.flushHeaders();
     res.on("close", () => { if (!record.done) record.closed = true; });
+    let written = Promise.resolve();
     for (let i = 0; i < lines.length; i++) {
       if (record.closed) return;
-      if (plan.cut !== undefined && i >= plan.cut) { record.done = true; return req.socket.destroy(); }
+      // the pieces before a cut reach the wire first, then the connection is dropped
+      if (plan.cut !== undefined && i >= plan.cut) { await written; record.done = true; return req.socket.destroy(); }
       if (plan.stall !== undefined && i >= plan.stall) return;  // held open, silent, until the client goes
       if (i && plan.pace) await new Promise((r) => setTimeout(r, plan.pace));
       if (record.closed) return;
       record.times.push(Date.now());
-      res.write(lines[i]);
+      written = new Promise((r) => res.write(lines[i], r));
     }
     record.done = true;
     res.end();

@@ -391,7 +391,7 @@ std::optional<Streamed> streamed(Tool tool, const std::vector<std::string>& args
     Watch watch{&take, halt, silence};
     bool ok = exchange(*c, request, o, side, &watch);
     // Not reaped yet, so neither the pid nor its group can have been reused.
-    if (watch.ended != Ended::exited) {
+    if (watch.ended != Ended::exited || !ok) {
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);
     }

@@ -1,5 +1,5 @@
 // Every child process the host starts: by absolute path with an argument vector, never
-// through a shell or PATH, in one of five run modes. The runner keeps no state between calls.
+// through a shell or PATH, in one of seven run modes. The runner keeps no state between calls.
 #pragma once
 #include <chrono>
 #include <functional>
