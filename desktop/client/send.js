@@ -146,8 +146,22 @@
   function lineReader(onLine) {
     const decoder = new TextDecoder("utf-8", { fatal: true });
     let carry = "", total = 0, failed = null;
+    // Pieces without a line end wait in a list: searching or growing one long string on every
+    // small piece would make a long line cost the square of its length.
+    let held = [], heldLength = 0;
     const fail = (why) => { failed ??= why; return false; };
     const take = (text) => {
+      if (!text.includes("\n")) {
+        held.push(text);
+        heldLength += text.length;
+        if (carry.length + heldLength > LINE_MAX) return fail("long");
+        return !failed;
+      }
+      if (held.length) {
+        carry += held.join("");
+        held = [];
+        heldLength = 0;
+      }
       carry += text;
       let at;
       while (!failed && (at = carry.indexOf("\n")) >= 0) {
@@ -183,7 +197,9 @@
       },
       end() {
         if (failed) return false;
-        try { carry += decoder.decode(); } catch { return fail("utf8"); }
+        try { carry += held.join("") + decoder.decode(); } catch { return fail("utf8"); }
+        held = [];
+        heldLength = 0;
         return take(carry ? "\n" : "");
       },
       get failed() { return failed; },
