@@ -23,8 +23,14 @@
     if (SUMMARY.test(t)) return { summary: true, title: "", at: null };
     const head = /^напомни(?:\s+мне)?(?=\s|$)/u.exec(t);
     if (!head) return null;
+    // Matched on the folded text, cut from the typed one too, so the title keeps its capitals.
+    const typed = String(text ?? "").replace(/\s+/gu, " ").trim().replace(/[?!.]+$/u, "").trim();
     let rest = t.slice(head[0].length);
-    const cut = (m) => { rest = rest.slice(0, m.index) + " " + rest.slice(m.index + m[0].length); };
+    let kept = typed.length === t.length ? typed.slice(head[0].length) : rest;
+    const cut = (m) => {
+      rest = rest.slice(0, m.index) + " " + rest.slice(m.index + m[0].length);
+      kept = kept.slice(0, m.index) + " " + kept.slice(m.index + m[0].length);
+    };
     let at = null;
     const after = AFTER.exec(rest);
     if (after) {
@@ -45,7 +51,7 @@
         at = d.getTime();
       }
     }
-    return { summary: false, title: rest.replace(/\s+/gu, " ").trim(), at };
+    return { summary: false, title: kept.replace(/\s+/gu, " ").trim(), at };
   }
 
   // ---- the steps, in order
