@@ -626,6 +626,11 @@
       return [];
     }
   };
+  // What a question in a project carries: the project's fields and its other chats' last turns, as
+  // JSON text kept within its budget.
+  const projectText = (project, chat) => {
+    try { return later("projectData")?.(project, db.chats, chat ? chatId(chat) : null) || null; } catch { return null; }
+  };
   const projectNow = () => {
     try { return later("currentProject33")?.() || null; } catch { return null; }
   };
@@ -844,7 +849,7 @@
     const project = projectNow();
     const priv = !!later("private68")?.();
     const body = { private68: priv, assistant: auto && !priv, model, gatewayId: IrtaEngine.slotList(list)?.[model] || "",
-      text, mode: auto ? engineMode() : "manual", project: project || null, history: sendHistory(found.chat), style: prefs().style || "" };
+      text, mode: auto ? engineMode() : "manual", project: project ? projectText(project, found.chat) : null, history: sendHistory(found.chat), style: prefs().style || "" };
     const view = pendingView(text, label);
     answering = { controller: new AbortController(), dropped: false, view };
     lockComposer(true);

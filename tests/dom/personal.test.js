@@ -306,6 +306,10 @@ test("a question asked inside a project is a chat of that project: its rows carr
   assert.ok(id);
   assert.deepEqual(record.chats.map((chat) => chat.map((r) => r[5])), [[id]]);
   assert.deepEqual(await c.titles(), ["Какую краску взять?"]);
+  // the question carried the project as its JSON text, not the stored object
+  const asked = await page.evaluate(() => window.__calls.filter((x) => x.args.action === "chat" && x.args.body).map((x) => JSON.parse(x.args.body)));
+  assert.equal(typeof asked.at(-1).project, "string");
+  assert.equal(JSON.parse(asked.at(-1).project).name, "Ремонт");
   // the personal space does not list it, the project does again
   await page.click("#projects15");
   await page.click("text=В личный чат");
