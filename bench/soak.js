@@ -110,7 +110,7 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
           await mascot(`await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
           await visible("appearance", true);
           await irta.loaded("appearance");
-          await irta.inspect.eval("appearance", `await irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
+          await irta.inspect.eval("appearance", `irtaBridge.invoke("panel_action", { action: "close" }); return 1`).catch(() => {});  // the window may go before it answers
           await visible("appearance", false);
         }
       }

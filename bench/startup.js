@@ -137,7 +137,7 @@ async function studioOpen(desktop) {
           if (m && m[1] === "visible") times.get(b).push(Number(m[2]));
           await shown(irta, true);
           await irta.loaded("appearance");
-          await irta.inspect.eval("appearance", `await irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
+          await irta.inspect.eval("appearance", `irtaBridge.invoke("panel_action", { action: "close" }); return 1`).catch(() => {});  // the window may go before it answers
           await shown(irta, false);
         }
       }
