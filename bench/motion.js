@@ -215,7 +215,9 @@ async function chromium() {
   }
 }
 
-(async () => {
+// Required (to look at a floor), it only hands its pieces over.
+if (require.main !== module) module.exports = { startFloor };
+else (async () => {
   if (!fs.existsSync(path.join(pages, "motion60.js"))) throw new Error("build the pages first");
   await host();
   if (!process.env.BENCH_HOST_ONLY) await chromium();
