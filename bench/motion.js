@@ -1,8 +1,8 @@
 // The resting mascot: frames per second stepped by the motion engine and the CPU time of the whole
 // process tree, over a measured window after a settling rest: in the real host under Xvfb per look,
-// each interleaved with its floor (a bare WebKitGTK window doing the least that looks the same at the
-// mascot's measured drawn rate) and judged as the ratio to it, so the machine's other load falls on
-// both; and in Chromium beside the same page with the engine taken out (its style-sheet drawing).
+// each beside its floor (a bare WebKitGTK window doing the least that looks the same at the mascot's
+// measured drawn rate) at the same time and judged as the ratio to it, so the machine's other load
+// falls on both; and in Chromium beside the same page with the engine taken out (its style-sheet drawing).
 // Prints figures; asserts nothing.
 const fs = require("node:fs");
 const path = require("node:path");
@@ -30,7 +30,7 @@ const unplug = `
   mood("idle");
   return document.getAnimations().length;`;
 
-async function measure(label, pid, frames, what = "style-sheet animation") {
+async function measure(label, pid, frames) {
   await sleep(settle * 1000);
   const f0 = frames ? await frames() : [0, 0];
   const c0 = cpu(pid);
@@ -41,9 +41,9 @@ async function measure(label, pid, frames, what = "style-sheet animation") {
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const s = share(c0, c1, wall);
   const rate = (i) => ((f1[i] - f0[i]) / wall).toFixed(1);
-  const fps = frames ? `${rate(0)} steps/s, ${rate(1)} drawn/s` : what;
+  const fps = frames ? `${rate(0)} steps/s, ${rate(1)} drawn/s` : "style-sheet animation";
   console.log(`  ${label}: ${fps}, CPU ${pct(s.total)} of one core (${parts(s.by)})`);
-  return { ...s, drawnRate: frames ? (f1[1] - f0[1]) / wall : 0 };
+  return s;
 }
 
 // The looks a user rests with: the default flat drawing and one lit 3D material, each against its
@@ -131,63 +131,90 @@ async function startFloor(desktop, kind, q) {
   };
 }
 
-// One companion at rest in a look: its CPU share, drawn rate and (3D) its canvas's sizes.
-async function companion(desktop, exe, label, look) {
-  let irta;
+// Fresh data folders and an application id of its own, so two companions run side by side.
+const folders = (desktop) => {
+  const dir = fs.mkdtempSync(path.join(desktop.dir, "data-"));
+  return { XDG_DATA_HOME: dir, XDG_CACHE_HOME: path.join(dir, "cache"), IRTA_APP_ID: "ai.irta.Bench" + Date.now() + Math.random().toString(16).slice(2, 6) };
+};
+
+// A companion at rest in a look, its mascot shown.
+async function companion(desktop, exe, look) {
+  const irta = await startIrta(desktop, { exe, env: folders(desktop) });
   try {
-    irta = await startIrta(desktop, { exe });
     await irta.loaded("mascot");
     await until(() => irta.inspect.eval("mascot", "return !!window.irtaMotion"), { what: "engine" });
     if (look) {
       await irta.inspect.eval("mascot", `localStorage.setItem("look7", ${JSON.stringify(JSON.stringify(look))}); applyLook(${JSON.stringify(look)}); irtaMotion.schedule(); return true`);
       await until(() => irta.inspect.eval("mascot", `return document.querySelector("#pet canvas")?.style.display === "block"`), { what: "3D body" });
     }
-    const s = await measure(label, irta.proc.pid, () => irta.inspect.eval("mascot", "return [irtaMotion.frames, irtaMotion.drawn]"));
-    const sizes = await irta.inspect.eval("mascot", `const c = document.querySelector("#pet canvas"); return c ? [c.width, parseFloat(c.style.width)] : [0, 0]`);
-    return { total: s.total, rate: s.drawnRate, sizes };
-  } finally {
-    if (irta) await irta.stop();
+    return irta;
+  } catch (e) {
+    await irta.stop();
+    throw e;
   }
 }
 
+const steps = (irta) => irta.inspect.eval("mascot", "return [irtaMotion.frames, irtaMotion.drawn]");
+
+// The builds and the floor run at the same time on one desktop, so whatever else loads the machine
+// loads them alike: the companions first, then, once their drawn rate is known, the floor at that
+// rate, then one measured window for all of them.
 async function host() {
-  // BENCH_BEFORE names an earlier build's executable, measured interleaved with this one.
+  // BENCH_BEFORE names an earlier build's executable, measured beside this one.
   const builds = [["now", exe]];
   if (process.env.BENCH_BEFORE) builds.unshift(["before", process.env.BENCH_BEFORE]);
-  console.log(`real host under Xvfb (software GL), resting mascot, CPU time of the whole process tree over ${seconds} s after ${settle} s of rest, ` +
-    `${runs} runs per look, each look and its floor interleaved (${builds.map(([n]) => n).join(", ")}, floor); load ${fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}:`);
+  console.log(`real host under Xvfb (software GL), resting mascot, CPU time of each whole process tree over ${seconds} s after ${settle} s of rest, ` +
+    `${runs} runs per look; in each run ${builds.map(([n]) => n).join(", ")} and the look's floor side by side on one desktop:`);
   // BENCH_LOOKS=flat (or a part of another look's name) measures only the looks named.
   const only = process.env.BENCH_LOOKS ? process.env.BENCH_LOOKS.split(",") : null;
   for (const { name, look, goal, floor } of LOOKS.filter((l) => !only || only.some((w) => l.name.includes(w)))) {
     const totals = Object.fromEntries([...builds.map(([n]) => [n, []]), ["floor", []]]);
     for (let i = 0; i < runs; i++) {
       const desktop = await startDesktop();
+      const running = [];
+      let f = null;
       try {
-        let rate = 18, sizes = [191, 94];
-        for (const [b, file] of builds) {
-          const c = await companion(desktop, file, `${name}, ${b}, run ${i + 1}`, look);
-          totals[b].push(c.total);
-          if (b === "now") {
-            rate = Math.max(1, Math.round(c.rate || 18));
-            if (c.sizes[0]) sizes = c.sizes;
-          }
-        }
-        const f = await startFloor(desktop, floor, { rate, backing: sizes[0], css: sizes[1] });
-        try {
-          totals.floor.push((await measure(`${name} floor at ${rate} frames/s${floor === "glass" ? `, ${sizes[0]} px frame` : ""}, run ${i + 1}`, f.pid, null, "bare window")).total);
-        } finally {
-          await f.stop();
-        }
+        for (const [b, file] of builds) running.push([b, await companion(desktop, file, look)]);
+        await sleep(settle * 1000);
+        const now = running.find(([b]) => b === "now")[1];
+        const r0 = await steps(now), t0 = performance.now();
+        await sleep(10000);
+        const r1 = await steps(now);
+        const rate = Math.max(1, Math.round((r1[1] - r0[1]) / ((performance.now() - t0) / 1000)));
+        const sizes = await now.inspect.eval("mascot", `const c = document.querySelector("#pet canvas"); return c ? [c.width, parseFloat(c.style.width)] : [191, 94]`);
+        f = await startFloor(desktop, floor, { rate, backing: sizes[0], css: sizes[1] });
+        await sleep(5000);
+        const trees = [...running.map(([b, irta]) => [b, irta.proc.pid]), ["floor", f.pid]];
+        const f0 = await Promise.all(running.map(([, irta]) => steps(irta)));
+        const c0 = trees.map(([, pid]) => cpu(pid));
+        const w0 = process.hrtime.bigint();
+        await sleep(seconds * 1000);
+        const f1 = await Promise.all(running.map(([, irta]) => steps(irta)));
+        const c1 = trees.map(([, pid]) => cpu(pid));
+        const wall = Number(process.hrtime.bigint() - w0) / 1e9;
+        const load = fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+        console.log(`  ${name}, run ${i + 1} (load ${load}):`);
+        trees.forEach(([b], k) => {
+          const sh = share(c0[k], c1[k], wall);
+          totals[b].push(sh.total);
+          const fps = k < running.length
+            ? `${((f1[k][0] - f0[k][0]) / wall).toFixed(1)} steps/s, ${((f1[k][1] - f0[k][1]) / wall).toFixed(1)} drawn/s`
+            : `${rate} frames/s${floor === "glass" ? `, ${sizes[0]} px frame` : ""}`;
+          console.log(`    ${b}: ${fps}, CPU ${pct(sh.total)} of one core (${parts(sh.by)})`);
+        });
       } finally {
+        if (f) await f.stop();
+        for (const [, irta] of running) await irta.stop();
         await desktop.stop();
       }
     }
     const floorMedian = median(totals.floor);
     for (const [b] of builds) {
-      const ratio = median(totals[b]) / floorMedian;
-      console.log(`  ${name}, ${b}: median ${pct(median(totals[b]))} of one core (${range(totals[b], 2)} %), floor ${pct(floorMedian)} (${range(totals.floor, 2)} %), ratio ${ratio.toFixed(2)}`);
+      const ratios = totals[b].map((v, k) => v / totals.floor[k]);
+      console.log(`  ${name}, ${b}: median ${pct(median(totals[b]))} of one core (${range(totals[b], 2)} %), floor ${pct(floorMedian)} (${range(totals.floor, 2)} %), ` +
+        `ratio to the floor of the same run: median ${median(ratios).toFixed(2)} (${range(ratios, 2)})`);
       figure(`resting CPU, ${name} look, ${b} (whole tree, % of one core)`, `${median(totals[b]).toFixed(2)} (${range(totals[b], 2)})`, goal);
-      figure(`resting CPU, ${name} look, ${b} / its floor`, ratio.toFixed(2), "≤ 1.2");
+      figure(`resting CPU, ${name} look, ${b} / its floor`, `${median(ratios).toFixed(2)} (${range(ratios, 2)})`, "≤ 1.2");
     }
   }
 }

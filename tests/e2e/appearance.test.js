@@ -144,7 +144,7 @@ test("the studio runs in a web process of its own that ends with it; its style s
   await irta.inspect.eval("appearance", `document.getElementById("tabUi").click(); document.querySelector('#scheme [data-mode="mono"]').click(); return 1`);
   // The style is written to the shared storage in the studio's process and followed by the others.
   for (const label of ["mascot", "quick"]) await until(() => mono(label), { what: `${label} restyled` });
-  await irta.inspect.eval("appearance", `irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
+  await irta.inspect.eval("appearance", `irtaBridge.invoke("panel_action", { action: "close" }); return 1`).catch(() => {});  // the window may go before it answers
   await until(async () => !(await irta.inspect.window("appearance")), { what: "studio closed" });
   await until(() => !alive(studio), { what: "the studio's web process ended" });
 
