@@ -2,6 +2,9 @@
 // Usage: bench_first_pixels MIN_PIXELS TIMEOUT_MS PROGRAM [ARGS...]
 // Prints "pid N", then "visible MS" (or "timeout MS"), then keeps the program running until its
 // own standard input closes, and ends the program it started.
+// With "-" for the program it starts nothing: it prints "ready", and on each line read counts the
+// blue pixels on screen then, and reports when MIN_PIXELS more than that are on screen (a window of
+// a program already running, opened by whoever wrote the line).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -47,6 +50,33 @@ int main(int argc, char** argv) {
     XWindowAttributes attr{};
     XGetWindowAttributes(dpy, root, &attr);
 
+    if (argv[3][0] == '-' && !argv[3][1]) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[64];
+        while (fgets(line, sizeof line, stdin)) {
+            double t0 = now_ms();
+            long base = -1, n = 0;
+            double seen = -1;
+            while (now_ms() - t0 < timeout) {
+                if (XImage* img = XGetImage(dpy, root, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap)) {
+                    n = blue_pixels(img);
+                    XDestroyImage(img);
+                    if (base < 0) base = n;
+                    else if (n >= base + need) {
+                        seen = now_ms() - t0;
+                        break;
+                    }
+                }
+                usleep(2000);
+            }
+            if (seen >= 0) std::printf("visible %.1f\n", seen);
+            else std::printf("timeout %.1f\n", now_ms() - t0);
+            std::fflush(stdout);
+        }
+        XCloseDisplay(dpy);
+        return 0;
+    }
     double t0 = now_ms();
     pid_t child = fork();
     if (child == 0) {

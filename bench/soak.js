@@ -1,15 +1,18 @@
 // Soak: the companion through accelerated days of use in the real host under Xvfb: a mood and the
 // quick panel opened and closed every cycle, a drag of the mascot and the studio opened and closed
 // every tenth, and relays from the quick panel through the signed-in chat window to the service
-// double (RELAYS over the whole soak, 10,000 by default). Prints the PSS of the whole tree (and per
-// process) at intervals, the growth after the first hour's equivalent, and per page the counts that
-// grow when a page keeps something per use (elements, canvases, frames, resource-timing entries).
-// Prints figures; asserts nothing. SOAK_DO picks the activities (a comma list of moods, panel, drags, studio,
-// relays; all by default) and SOAK_STUDIO_EVERY how many uses apart the drag and the studio come.
+// double (RELAYS over the whole soak, 10,000 by default). Samples the written memory of the whole
+// tree (and per process, PSS and clean private beside it) every minute, and reports the growth after
+// the first hour's equivalent as the slope of the samples from there to the last, so one outside
+// event cannot decide it; and per page the counts that grow when a page keeps something per use
+// (elements, canvases, frames, resource-timing entries). Prints figures; asserts nothing.
+// SOAK_MINUTES sets the length (an hour of soak is the real measure; shorter runs show the slope
+// over less). SOAK_DO picks the activities (a comma list of moods, panel, drags, studio, relays; all
+// by default) and SOAK_STUDIO_EVERY how many uses apart the drag and the studio come.
 const path = require("node:path");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
 const service = require("../tests/service/double");
-const { pss, privateByKind, figure } = require("./support/measure");
+const { memory, memoryText, fit, privateByKind, figure } = require("./support/measure");
 
 const minutes = Number(process.env.SOAK_MINUTES || 12);
 const cycle = 2000;            // ms between uses
@@ -40,7 +43,6 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
       return want ? !!(w && w.visible) : !(w && w.visible);
     }, { what: `${label} ${want ? "shown" : "gone"}`, timeout: 20000 });
 
-    const fmt = (m) => `${m.total.toFixed(0)} MiB (${m.by.map(([n, v, p]) => `${n === "web" ? "web " + p : n} ${v.toFixed(0)}`).join(", ")}), private ${m.own.toFixed(0)} MiB`;
     // What a page keeps per use shows first as counts; the web processes' private memory by kind says
     // whether the rest is the heap, buffers handed to the compositor, or files.
     const PROBE = `const all = document.getElementsByTagName("*");
@@ -53,17 +55,21 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
         if (!w) continue;
         pages.push(`${label} ${await irta.inspect.eval(label, PROBE).catch(() => "?")}`);
       }
-      const kinds = m.by.filter(([n]) => n === "web").map(([, , p]) => {
+      const kinds = m.by.filter((r) => r.name === "web").map(({ pid: p }) => {
         const k = privateByKind(p);
         return k ? `web ${p} anon ${k.anon.toFixed(0)} heap ${k.heap.toFixed(0)} shm ${k.shm.toFixed(0)} file ${k.file.toFixed(0)}` : "";
       });
       return `    pages (elements/canvases/frames/timing entries): ${pages.join(", ")}\n    private MiB: ${kinds.join("; ")}`;
     };
-    const start = pss(irta.proc.pid);
+    const began = Date.now();
+    const sample = () => ({ t: (Date.now() - began) / 60000, m: memory(irta.proc.pid) });
+    const samples = [];
+    const start = sample();
+    samples.push(start);
     console.log(`soak, ${minutes} min, a use every ${cycle / 1000} s, ${perHour} uses standing for an hour:`);
     console.log(`  activities: ${[...chosen].join(", ")}; drag and studio every ${every} uses`);
-    console.log(`  start: ${fmt(start)}`);
-    console.log(await probe(start));
+    console.log(`  start: ${memoryText(start.m)}`);
+    console.log(await probe(start.m));
     const end = Date.now() + minutes * 60000;
     // The relays of a use go out together, as the panel's own parallel requests do, spread over
     // the uses still to come.
@@ -104,36 +110,52 @@ const MOODS = ["happy", "thinking", "talk", "done", "curious", "love", "surprise
           await mascot(`await irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
           await visible("appearance", true);
           await irta.loaded("appearance");
-          await irta.inspect.eval("appearance", `await irtaBridge.invoke("panel_action", { action: "close" }); return 1`);
+          await irta.inspect.eval("appearance", `irtaBridge.invoke("panel_action", { action: "close" }); return 1`).catch(() => {});  // the window may go before it answers
           await visible("appearance", false);
         }
       }
       n++;
       if (n === perHour) {
-        hour = pss(irta.proc.pid);
-        console.log(`  after the first hour's equivalent (${n} uses): ${fmt(hour)}`);
-        console.log(await probe(hour));
+        hour = sample();
+        samples.push(hour);
+        console.log(`  after the first hour's equivalent (${n} uses, ${hour.t.toFixed(1)} min): ${memoryText(hour.m)}`);
+        console.log(await probe(hour.m));
       }
       if (Date.now() >= nextReport) {
-        last = pss(irta.proc.pid);
-        console.log(`  ${Math.round((Date.now() - (end - minutes * 60000)) / 60000)} min, ${n} uses, ${sent} relays: ${fmt(last)}`);
-        console.log(await probe(last));
+        last = sample();
+        samples.push(last);
+        console.log(`  ${last.t.toFixed(1)} min, ${n} uses, ${sent} relays: ${memoryText(last.m)}`);
+        console.log(await probe(last.m));
         nextReport += 60000;
       }
       await sleep(Math.max(0, cycle - (Date.now() - t)));
     }
     await sleep(5000);
-    last = pss(irta.proc.pid);
-    console.log(`  end, ${n} uses, ${sent} relays (${failed} failed): ${fmt(last)}`);
-    console.log(await probe(last));
-    if (hour) {
-      const growth = 100 * (last.total - hour.total) / hour.total;
-      const own = 100 * (last.own - hour.own) / hour.own;
-      console.log(`  growth after the first hour's equivalent: PSS ${growth.toFixed(1)} %, private ${own.toFixed(1)} % over ${n - perHour} more uses`);
-      figure(`soak: PSS growth after the first hour (${n} uses)`, `${growth.toFixed(1)} %`, "≤ 5 %");
-      figure(`soak: private memory growth after the first hour`, `${own.toFixed(1)} %`, "≤ 5 %");
+    last = sample();
+    samples.push(last);
+    console.log(`  end, ${last.t.toFixed(1)} min, ${n} uses, ${sent} relays (${failed} failed): ${memoryText(last.m)}`);
+    console.log(await probe(last.m));
+    const after = hour ? samples.filter((s) => s.t >= hour.t) : [];
+    if (after.length >= 3) {
+      // Growth from the first hour's equivalent to the last sample along the line through every
+      // sample in between, relative to that line's value at the hour.
+      const growth = (pick) => {
+        const line = fit(after.map((s) => [s.t, pick(s.m)]));
+        return 100 * line.slope * (last.t - hour.t) / line.at(hour.t);
+      };
+      const g = { written: growth((m) => m.written), pss: growth((m) => m.pss), clean: growth((m) => m.clean) };
+      const span = `${(last.t - hour.t).toFixed(1)} min, ${after.length} samples, ${n - perHour} more uses`;
+      console.log(`  growth after the first hour's equivalent, by the slope of the samples (${span}): written ${g.written.toFixed(1)} %; ` +
+        `beside it: PSS ${g.pss.toFixed(1)} %, clean private ${g.clean.toFixed(1)} %`);
+      for (const r of last.m.by) {
+        const line = fit(after.map((s) => [s.t, (s.m.by.find((b) => b.pid === r.pid) || { written: 0 }).written]));
+        console.log(`    ${r.name} ${r.pid}: written ${r.written.toFixed(0)} MiB, slope ${(line.slope * 60).toFixed(1)} MiB per hour of soak`);
+      }
+      figure(`soak: written-memory growth after the first hour (slope, ${minutes} min run)`, `${g.written.toFixed(1)} %`, "≤ 3 %");
+    } else {
+      console.log("  too few samples after the first hour's equivalent for a slope: run longer (SOAK_MINUTES)");
     }
-    figure("soak: PSS of the whole tree at the end", `${last.total.toFixed(0)} MiB`, "");
+    figure("soak: written memory of the whole tree at the end", `${last.m.written.toFixed(0)} MiB`, "");
   } finally {
     if (irta) await irta.stop();
     await desktop.stop();

@@ -666,6 +666,7 @@
       this.frame = 0;
       this.timer = 0;
       this.frames = 0;
+      this.ahead = null;   // steps worked out before they are due (see lookAhead)
       this.lab = hasSwitch(this.env.address, "lab");
       this.hero = hasSwitch(this.env.address, "hero62");
 
@@ -749,6 +750,7 @@
       this.timer = 0;
       this.frame = 0;
       this.due = 0;
+      this.ahead = null;
       this.shown = null;
       if (!this.halted && this.seen && !env.hidden()) this.request();
     }
@@ -773,15 +775,24 @@
         this.prev = now - 1000 / 60;
       }
       if (this.due && now < this.due - 1) return this.wait(this.due - now);
-      // The cap keeps a stall from jumping the motion; paced frames may be further apart than it.
-      const cap = this.rate ? Math.max(0.075, 1 / this.rate + 0.02) : 0.075;
-      const dt = this.prev === null ? 1 / 60 : clamp((now - this.prev) / 1000, 0, cap);
-      this.prev = now;
       const low = env.lowMotion();
       const look = env.page.look();
-      this.motion = stepMotion(this.motion, dt, { random: env.random, low, slow: Array.isArray(look) && look[3] === 1 });
+      const slow = Array.isArray(look) && look[3] === 1;
+      const ahead = this.ahead;
+      this.ahead = null;
+      if (ahead && ahead.from === this.motion && ahead.low === low && ahead.slow === slow) {
+        // The steps worked out at the last frame, up to the first one that draws.
+        this.motion = ahead.state;
+        this.frames += ahead.steps;
+      } else {
+        // The cap keeps a stall from jumping the motion; paced frames may be further apart than it.
+        const cap = this.rate ? Math.max(0.075, 1 / this.rate + 0.02) : 0.075;
+        const dt = this.prev === null ? 1 / 60 : clamp((now - this.prev) / 1000, 0, cap);
+        this.motion = stepMotion(this.motion, dt, { random: env.random, low, slow });
+        this.frames++;
+      }
+      this.prev = now;
       this.draw(low);
-      this.frames++;
       if (low && isResting(this.state) && this.clock - this.start > 1) {
         this.rate = 8;
         this.due = 0;
@@ -799,9 +810,32 @@
         return this.request();
       }
       const step = 1000 / rate;
-      this.due = rate === this.rate && this.due && now - this.due < step ? this.due + step : now + step;
+      const from = rate === this.rate && this.due && now - this.due < step ? this.due : now;
       this.rate = rate;
+      this.due = from + step * this.lookAhead(rate, now);
       this.wait(this.due - now);
+    }
+
+    // At a paced rate most steps move the drawing by less than can be seen: they are worked out now,
+    // up to the first that draws (within a second, and not past the change to the longer rest's rate),
+    // and the page sleeps until that one is due instead of waking for each. Anything that changes the
+    // motion meanwhile (a mood, the pointer, the look) drops them. Answers how many steps ahead.
+    lookAhead(rate, now) {
+      const low = this.env.lowMotion();
+      const look = this.env.page.look();
+      const slow = Array.isArray(look) && look[3] === 1;
+      const restFor = now - Math.max(this.activeUntil, this.since);
+      const before = restFor <= 12000 ? Math.floor((12000 - restFor) * rate / 1000) : rate;
+      const most = Math.max(1, Math.min(rate, before));
+      const from = this.motion;
+      let state = from, steps = 0;
+      while (steps < most) {
+        state = stepMotion(state, 1 / rate, { random: this.env.random, low, slow });
+        steps++;
+        if (this.view.moved(state.spring.pose, low, clamp(state.spring.lag - state.spring.pose.r, -17, 17))) break;
+      }
+      this.ahead = { from, state, steps, low, slow };
+      return steps;
     }
 
     // A paced frame runs on the timer itself: a display frame asked for at rest makes WebKit render
@@ -1043,12 +1077,12 @@
     }
 
     // Whether the pose moved the drawing by a visible step since the frame last drawn.
-    moved(p, low) {
+    moved(p, low, bendLag = this.bendLag) {
       const shown = this.shown;
       if (!shown || shown.low !== low || !this.unit) return true;
       const step = PIXEL_STEP / this.unit;
       for (const c in REACH) if (Math.abs(p[c] - shown.pose[c]) * REACH[c] >= step) return true;
-      return Math.abs(this.bendLag - shown.lag) * 0.58 >= 0.5;
+      return Math.abs(bendLag - shown.lag) * 0.58 >= 0.5;
     }
 
     measure() {

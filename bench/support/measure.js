@@ -76,6 +76,43 @@ function pss(pid) {
   return { total: by.reduce((a, [, v]) => a + v, 0), by, own, dirty };
 }
 
+// Written memory: the dirty pages a process maps, a page shared among processes (the buffers a web
+// process hands the UI process) divided among them so the tree counts it once, plus its swapped-out
+// pages. Unlike PSS and clean private pages, no other program on the machine can move it: a library
+// page shared with someone else's process turns private when that process exits, but written pages
+// are only ever shared within the tree and its desktop. Per process and for the tree, with PSS and
+// the clean private pages beside it (printed, never the goal).
+function memory(pid) {
+  const by = [];
+  for (const p of tree(pid)) {
+    try {
+      const text = fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+)`, "m")) || [0, 0])[1]) / 1024;
+      const written = kb("Pss_Dirty") + kb("SwapPss");
+      if (written + kb("Pss") > 1) by.push({ name: name(p), pid: p, written, pss: kb("Pss"), clean: kb("Private_Clean") });
+    } catch {}
+  }
+  by.sort((a, b) => b.written - a.written);
+  const sum = (k) => by.reduce((a, r) => a + r[k], 0);
+  return { written: sum("written"), pss: sum("pss"), clean: sum("clean"), by };
+}
+
+// One line of a memory(): the tree's written memory, then each process's, with PSS and clean beside.
+function memoryText(m) {
+  const mib = (v) => v.toFixed(0);
+  return `written ${mib(m.written)} MiB (${m.by.map((r) => `${r.name === "web" ? "web " + r.pid : r.name} ${mib(r.written)}`).join(", ")}); ` +
+    `beside it: PSS ${mib(m.pss)} MiB, clean private ${mib(m.clean)} MiB`;
+}
+
+// Least-squares line through [x, y] points: its slope and its value at x.
+function fit(points) {
+  const n = points.length;
+  const mx = points.reduce((a, [x]) => a + x, 0) / n, my = points.reduce((a, [, y]) => a + y, 0) / n;
+  const sxx = points.reduce((a, [x]) => a + (x - mx) ** 2, 0);
+  const slope = sxx ? points.reduce((a, [x, y]) => a + (x - mx) * (y - my), 0) / sxx : 0;
+  return { slope, at: (x) => my + slope * (x - mx) };
+}
+
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const range = (a, digits = 1) => `${Math.min(...a).toFixed(digits)}–${Math.max(...a).toFixed(digits)}`;
 
@@ -127,4 +164,4 @@ function chatProcess(pid) {
   return webs.sort((a, b) => b[1] - a[1])[0][0];
 }
 
-module.exports = { tree, cpu, share, pss, privateByKind, median, range, figure, dirty, chatProcess };
+module.exports = { tree, cpu, share, pss, memory, memoryText, fit, privateByKind, median, range, figure, dirty, chatProcess };

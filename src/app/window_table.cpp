@@ -41,7 +41,7 @@ const std::vector<Entry>& table() {
          .resizable = false, .decorated = false, .transparent = false, .shadow = false, .above = Floats::pin,
          .visible_at_creation = false, .focus_at_creation = false,
          .material = "liquid-glass-regular", .fallback = "popover", .radius = 30,
-         .shell_drops = true, .throttled = true, .nav = Nav::local_only, .own_process = false,
+         .shell_drops = true, .throttled = true, .nav = Nav::local_only, .own_process = true,
          .escape_closes = true, .close = {.closes = true}, .events = false},
     };
     return t;

@@ -1,10 +1,12 @@
 // The studio in the real host: opened from the tray, a colour and a material picked with the
 // pointer change the mascot's pixels on screen; closed with "Готово" and opened again, it keeps the look.
+// Its web process of its own: it ends with the studio, and a lost one does not keep the studio away.
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const path = require("node:path");
 const { launch, ready } = require("./tools/pages");
-const { startDesktop, until, sleep } = require("../support/desktop");
+const { startDesktop, until, sleep, webProcesses } = require("../support/desktop");
 const { startTray } = require("./tools/tray");
 
 // The first studio in a web process takes a few seconds on software rendering.
@@ -114,4 +116,46 @@ test("a colour and a material chosen in the studio reach the mascot on screen an
   assert.ok(spread(now) > flat + 12, `the mascot still shows the metal body: ${spread(now)} against ${flat}`);
   const [r2, , b2] = body(now);
   assert.ok(r2 > b2, `still pink: ${r2} ${b2}`);
+});
+
+test("the studio runs in a web process of its own that ends with it; its style still reaches the other pages; killed, it opens again", async (t) => {
+  const desktop = await startDesktop();
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop);
+  t.after(() => irta.stop());
+  await ready(irta, "mascot", "quick", "main");
+  const shared = webProcesses(irta.proc.pid);
+
+  // Opens the studio as the mascot's secondary click does; answers its web process once it is drawn.
+  const open = async () => {
+    await irta.inspect.eval("mascot", `irtaBridge.invoke("pet_action", { action: "look" }); return 1`);
+    await until(async () => (await irta.inspect.window("appearance"))?.visible, { what: "studio open" });
+    await ready(irta, "appearance");
+    await until(() => irta.inspect.eval("appearance", "return document.body.classList.contains('shown')"), { what: "studio drawn", timeout: SLOW });
+    const own = webProcesses(irta.proc.pid).filter((p) => !shared.includes(p));
+    assert.equal(own.length, 1, `one web process for the studio beside the others (${shared} before, ${own} new)`);
+    return own[0];
+  };
+  const alive = (pid) => fs.existsSync(`/proc/${pid}`);
+  const mono = (label) => irta.inspect.eval(label, "return document.documentElement.classList.contains('mono')");
+
+  let studio = await open();
+  assert.deepEqual([await mono("mascot"), await mono("quick")], [false, false]);
+  await irta.inspect.eval("appearance", `document.getElementById("tabUi").click(); document.querySelector('#scheme [data-mode="mono"]').click(); return 1`);
+  // The style is written to the shared storage in the studio's process and followed by the others.
+  for (const label of ["mascot", "quick"]) await until(() => mono(label), { what: `${label} restyled` });
+  await irta.inspect.eval("appearance", `irtaBridge.invoke("panel_action", { action: "close" }); return 1`).catch(() => {});  // the window may go before it answers
+  await until(async () => !(await irta.inspect.window("appearance")), { what: "studio closed" });
+  await until(() => !alive(studio), { what: "the studio's web process ended" });
+
+  studio = await open();
+  const look = await irta.inspect.eval("mascot", "return localStorage.getItem('look7') + '|' + localStorage.getItem('interface8')");
+  process.kill(studio, "SIGKILL");
+  await until(async () => !(await irta.inspect.window("appearance")), { what: "the lost studio closed" });
+  // The mascot and the panel go on in their own process, with nothing stored lost.
+  assert.ok((await irta.inspect.window("mascot")).visible);
+  assert.equal(await irta.inspect.eval("mascot", "return localStorage.getItem('look7') + '|' + localStorage.getItem('interface8')"), look);
+  assert.equal(await mono("quick"), true);
+  await open();
+  assert.equal(await irta.inspect.eval("appearance", `return document.querySelector('#scheme [aria-pressed="true"]')?.dataset.mode`), "mono");
 });

@@ -200,7 +200,8 @@ test("the studio opens beside the mascot, is re-placed when open, and is destroy
   const fresh = await at("appearance", (w) => w && w.visible, "opened afresh");
   assert.notEqual(fresh.xid, first.xid);
   await ready(irta, "appearance");
-  await irta.inspect.eval("appearance", "await irtaBridge.invoke('panel_action', { action: 'close' })");
+  // The studio's web process ends with it: the close is not waited for.
+  await irta.inspect.eval("appearance", "irtaBridge.invoke('panel_action', { action: 'close' }); return 1").catch(() => {});
   await until(async () => (await win("appearance")) === undefined, { what: "closed by its page" });
 });
 

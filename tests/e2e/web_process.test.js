@@ -2,26 +2,12 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const { startDesktop, startIrta } = require("../support/desktop");
+const { startDesktop, startIrta, webProcesses } = require("../support/desktop");
 
 const KEYS = ["LP_NUM_THREADS", "WEBKIT_SKIA_ENABLE_CPU_RENDERING"];
 const gpu = (() => {
   try { return fs.readdirSync("/dev/dri").some((n) => n.startsWith("renderD")); } catch { return false; }
 })();
-
-// Every process below `pid` whose program is WebKit's web process (through the sandbox's helpers).
-function webProcesses(pid) {
-  const parent = new Map();
-  for (const p of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
-      parent.set(Number(p), { ppid: Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]), comm: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) });
-    } catch {}
-  }
-  const below = [pid];
-  for (let i = 0; i < below.length; i++) for (const [c, { ppid }] of parent) if (ppid === below[i]) below.push(c);
-  return below.filter((p) => parent.get(p)?.comm === "WebKitWebProces");
-}
 
 function settings(pid) {
   const env = Object.fromEntries(fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean)

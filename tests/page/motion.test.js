@@ -323,6 +323,35 @@ test("at rest the page sleeps on a timer and asks for no display refresh at all"
   assert.equal(h.state.wakeups - wakeups, 0, "display callbacks at rest");
 });
 
+test("at rest the page wakes only for the steps that draw, and draws what stepping every frame draws", () => {
+  // The mascot's scale on screen (72 px for the 337-unit view box), so small steps draw nothing.
+  const watch = (ahead) => {
+    const h = rig();
+    h.engine.view.measure = function () { this.unit = 72 / 337; };
+    if (!ahead) h.engine.lookAhead = () => 1;
+    h.engine.schedule();
+    h.run(13000);
+    const seen = { wakes: 0, drawn: [], frames: h.engine.frames };
+    let drawn = h.engine.drawn;
+    h.run(5000, (engine, now) => {
+      seen.wakes++;
+      if (engine.drawn !== drawn) seen.drawn.push([now, { ...engine.pose }]);
+      drawn = engine.drawn;
+    });
+    seen.frames = h.engine.frames - seen.frames;
+    return seen;
+  };
+  const each = watch(false), ahead = watch(true);
+  assert.ok(each.drawn.length > 5 && each.wakes > 80, `the resting star draws now and then (${each.drawn.length} of ${each.wakes} steps)`);
+  assert.equal(ahead.drawn.length, each.drawn.length, "as many frames drawn");
+  ahead.drawn.forEach(([t, pose], i) => {
+    near(t, each.drawn[i][0], 0.01, `frame ${i} drawn at the same moment`);
+    for (const c of CHANNELS) near(pose[c], each.drawn[i][1][c], 1e-6, `frame ${i}, ${c}`);
+  });
+  assert.ok(ahead.wakes <= ahead.drawn.length + 6, `${ahead.wakes} wakes for ${ahead.drawn.length} drawn frames`);
+  near(ahead.frames, each.frames, 18, "the steps still count");
+});
+
 test("the resting pace recovers when the clock jumps back or forward", () => {
   for (const by of [-3600e3, 3600e3, -40]) {
     const h = rig();

@@ -269,4 +269,18 @@ async function blueShare(desktop, file, [x, y, w, h]) {
   return Number(stdout);
 }
 
-module.exports = { startDesktop, startIrta, connect, until, sleep, run, blueShare, executable, root, pageLoad };
+// Every process below `pid` whose program is WebKit's web process (through the sandbox's helpers).
+function webProcesses(pid) {
+  const parent = new Map();
+  for (const p of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      parent.set(Number(p), { ppid: Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]), comm: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) });
+    } catch {}
+  }
+  const below = [pid];
+  for (let i = 0; i < below.length; i++) for (const [c, { ppid }] of parent) if (ppid === below[i]) below.push(c);
+  return below.filter((p) => parent.get(p)?.comm === "WebKitWebProces");
+}
+
+module.exports = { startDesktop, startIrta, connect, until, sleep, run, blueShare, webProcesses, executable, root, pageLoad };

@@ -295,6 +295,17 @@ static gboolean on_key_left(GtkWidget* win, GdkEventKey* event, gpointer) {
 }
 
 // A page whose web process ended takes no script until a load brings it back.
+// A window that exists only while it is open (the studio) and lost its own web process is closed:
+// its next opening creates it afresh with a new process, and with it the page again. The others keep
+// the reason, which every later page script answers with.
+static gboolean close_lost(gpointer data) {
+    guard::run([&] {
+        if (registry::Window* w = registry::find(static_cast<const char*>(data)); w && !w->gone.empty())
+            gtk_widget_destroy(GTK_WIDGET(w->window));
+    });
+    return G_SOURCE_REMOVE;
+}
+
 static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     guard::run([&] {
         registry::Window* w = registry::find(static_cast<const char*>(data));
@@ -302,6 +313,8 @@ static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reas
         w->gone = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "Веб-процесс окна превысил предел памяти"
                   : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "Веб-процесс окна остановлен"
                                                                    : "Веб-процесс окна завершился сбоем";
+        const windows::Entry* entry = windows::find(w->label);
+        if (entry && entry->own_process && entry->close.closes) g_idle_add(close_lost, data);
     });
 }
 
