@@ -39,6 +39,7 @@ shots: test-deps build
 	@node tools/send_shots.js $(BUILD) out/shots
 	@node tools/connections_shots.js $(BUILD) out/shots
 	@node tools/local39_shots.js $(BUILD) out/shots
+	@node tools/tools65_shots.js $(BUILD) out/shots
 	@IRTA_PAGES=$(CURDIR)/$(BUILD)/pages node tools/sales_shots.js out/shots
 
 bench: build

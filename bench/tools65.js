@@ -1,13 +1,15 @@
 #!/usr/bin/env node
 // Time of one local tool run: every tool on its example and on 12,000 characters (its example
 // repeated; JSON and links kept well-formed), plus one word and no sentence end for "Конспект" and
-// "SEO-анализ". In node, then in Chromium on the staged pages. Goal: within one frame (16 ms).
-// Usage: node bench/tools65.js [runs]   (Chromium part needs the staged pages: cmake --build build)
+// "SEO-анализ". In node, in Chromium on the staged pages, then in the real chat window (WebKitGTK)
+// of the built host under Xvfb. Goal: within one frame (16 ms).
+// Usage: node bench/tools65.js [runs]   (needs the build: cmake --build build; IRTA_EXE names the host)
 const fs = require("node:fs");
 const path = require("node:path");
 const { loadTools65 } = require("../tests/support/tools65");
 const { serve, launch } = require("../tests/support/browser");
 const { figure } = require("./support/measure");
+const { startDesktop, startIrta, until } = require("../tests/support/desktop");
 
 const runs = Number(process.argv[2]) || 15;
 const LIMIT = 12000;
@@ -33,30 +35,34 @@ function cases(tools) {
   return out;
 }
 
-// Runs inside node or the page: median and worst of `runs` timed runs after three warm-ups.
+// Runs inside node or the page: median, worst and mean of `runs` timed runs after three warm-ups
+// (WebKitGTK's clock counts whole milliseconds: the mean, over all runs at once, is the finer figure).
 function measure(list, runs) {
   return list.map(([label, index, input]) => {
     for (let i = 0; i < 3; i++) run(index, input);
     const times = [];
     let answer = "";
+    const start = performance.now();
     for (let i = 0; i < runs; i++) {
       const t = performance.now();
       answer = run(index, input);
       times.push(performance.now() - t);
     }
+    const mean = (performance.now() - start) / runs;
     times.sort((a, b) => a - b);
-    return { label, chars: input.length, answered: answer !== "", median: times[times.length >> 1], worst: times[times.length - 1] };
+    return { label, chars: input.length, answered: answer !== "", median: times[times.length >> 1], worst: times[times.length - 1], mean };
   });
 }
 
 function report(where, rows) {
-  rows.sort((a, b) => b.median - a.median);
-  console.log(`${where}: the ten slowest of ${rows.length} cases (ms, median / worst of ${runs})`);
+  rows.sort((a, b) => b.mean - a.mean);
+  console.log(`${where}: the ten slowest of ${rows.length} cases (ms, mean / median / worst of ${runs})`);
   for (const r of rows.slice(0, 10)) {
-    console.log(`  ${r.label.padEnd(40)} ${String(r.chars).padStart(6)} зн.  ${r.median.toFixed(3)} / ${r.worst.toFixed(3)}${r.answered ? "" : "  (no answer)"}`);
+    console.log(`  ${r.label.padEnd(40)} ${String(r.chars).padStart(6)} зн.  ${r.mean.toFixed(3)} / ${r.median.toFixed(3)} / ${r.worst.toFixed(3)}${r.answered ? "" : "  (no answer)"}`);
   }
   const slow = rows[0];
-  figure(`local tools, slowest run in ${where} (${slow.label})`, `${slow.median.toFixed(2)} ms (worst ${slow.worst.toFixed(2)})`, "≤ 16 ms");
+  const worst = Math.max(...rows.map((r) => r.worst));
+  figure(`local tools, slowest run in ${where} (${slow.label})`, `${slow.mean.toFixed(2)} ms (worst of all ${worst.toFixed(2)})`, "≤ 16 ms");
 }
 
 (async () => {
@@ -75,5 +81,17 @@ function report(where, rows) {
   } finally {
     await browser.close();
     await server.close();
+  }
+
+  const desktop = await startDesktop();
+  const irta = await startIrta(desktop);
+  try {
+    await irta.loaded("main");
+    await until(() => irta.inspect.eval("main", "return typeof run === 'function' && typeof tools65 === 'object'"),
+      { what: "the chat page's tools", timeout: 60000 });
+    report("the chat window", await irta.inspect.eval("main", `return (${measure})(${JSON.stringify(list)}, ${runs})`));
+  } finally {
+    await irta.stop();
+    await desktop.stop();
   }
 })();

@@ -4,18 +4,7 @@
 // (with "Оформление" set against the desktop), the "Центр Ирты" hub, the studio in its frame
 // and the lock screen.
 // Usage: node tools/chat_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
-const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
-const service = require("../tests/service/double");
-
-const local = "irta://localhost/client/app.html";
-const schemes = { light: { GTK_THEME: "Adwaita" }, dark: { GTK_THEME: "Adwaita:dark" } };
+const { local, until, signIn, perScheme, run } = require("./support/shots");
 
 const RICH = [
   "Вот план на неделю с оценкой времени:",
@@ -50,92 +39,52 @@ function history() {
   return chats;
 }
 
-async function main() {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
-  const desktop = await startDesktop({ width: 1280, height: 860 });
-  const files = [];
-  try {
-    for (const [shade, env] of Object.entries(schemes)) {
-      const irta = await startIrta(desktop, { env: { ...cloud.env, ...env } });
-      const { inspect } = irta;
-      const shot = async (name, settle = 700) => {
-        await sleep(settle);
-        const w = await inspect.window("main");
-        const full = path.join(out, `.chat-full.png`);
-        await desktop.screenshot(full);
-        const file = path.join(out, `chat-${name}-${shade}.png`);
-        await desktop.run("convert", [full, "-crop", `${w.width}x${w.height}+${w.x}+${w.y}`, "+repage", file]);
-        fs.rmSync(full);
-        files.push(file);
-      };
-      const page = (script) => inspect.eval("main", script);
-      // The page at that address drawn (not the one before it, still up while the new one loads).
-      const open = async (address) => {
-        await inspect.navigate("main", address);
-        await until(() => page(`return location.href === ${JSON.stringify(address)} && !!document.querySelector('#app:not([hidden]) #input15')`),
-          { what: "chat drawn", timeout: 60000 });
-      };
-      try {
-        await irta.loaded("quick");
-        await irta.loaded("main");
-        await inspect.eval("quick", "return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
-        await until(async () => (await inspect.window("main")).visible, { what: "chat shown" });
+run(() => perScheme({ prefix: "chat", size: { width: 1280, height: 860 } }, async ({ cloud, irta, inspect, page, shot, shade }) => {
+  // The page at that address drawn (not the one before it, still up while the new one loads).
+  const open = async (address) => {
+    await inspect.navigate("main", address);
+    await until(() => page(`return location.href === ${JSON.stringify(address)} && !!document.querySelector('#app:not([hidden]) #input15')`),
+      { what: "chat drawn", timeout: 60000 });
+  };
+  // The boot screen while the signed-in account's state is slow, and after 12 s.
+  await signIn(irta, cloud, "anna");
+  await inspect.eval("quick", `localStorage.clear(); localStorage.setItem("cloud18", "on"); return 1`);
+  cloud.knob("state", { delay: 16000 });
+  await inspect.navigate("main", local + "?boot");
+  await until(() => page("return !!document.getElementById('boot15') && location.search === '?boot'"), { what: "boot screen" });
+  await shot("boot", 300);
+  await until(() => page("return !document.querySelector('#boot15 button').hidden"), { what: "boot failure", timeout: 20000 });
+  await shot("boot-failed", 200);
 
-        // The boot screen while the signed-in account's state is slow, and after 12 s.
-        await inspect.navigate("main", cloud.origin + cloud.signIn("anna"));
-        await until(async () => (await inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
-        await inspect.eval("quick", `localStorage.clear(); localStorage.setItem("cloud18", "on"); return 1`);
-        cloud.knob("state", { delay: 16000 });
-        await inspect.navigate("main", local + "?boot");
-        await until(() => page("return !!document.getElementById('boot15') && location.search === '?boot'"), { what: "boot screen" });
-        await shot("boot", 300);
-        await until(() => page("return !document.querySelector('#boot15 button').hidden"), { what: "boot failure", timeout: 20000 });
-        await shot("boot-failed", 200);
+  await inspect.eval("quick", "localStorage.clear(); return 1");
+  await open(local + "?welcome");
+  await shot("welcome", 1200);
 
-        await inspect.eval("quick", "localStorage.clear(); return 1");
-        await open(local + "?welcome");
-        await shot("welcome", 1200);
+  await inspect.eval("quick", seed(history()));
+  await open(local + "?history");
+  await page("document.querySelector('.chatItem15').click(); return 1");
+  await shot("thread");
+  await page("document.getElementById('history15').scrollTop = 5000; return 1");
+  await shot("long-history");
 
-        await inspect.eval("quick", seed(history()));
-        await open(local + "?history");
-        await page("document.querySelector('.chatItem15').click(); return 1");
-        await shot("thread");
-        await page("document.getElementById('history15').scrollTop = 5000; return 1");
-        await shot("long-history");
+  await page(`document.getElementById("search15").click(); const s = document.getElementById("searchInput15");
+    s.value = "план"; s.dispatchEvent(new Event("input")); return 1`);
+  await shot("search");
+  await page(`document.getElementById("search15").click(); location.hash = "#settings"; return 1`);
+  await shot("settings");
+  // "Оформление" set against the desktop's scheme.
+  await page(`document.querySelector('.segmented15 [role=radio]:nth-child(${shade === "light" ? 3 : 2})').click(); return 1`);
+  await shot("settings-chosen");
+  await page(`document.querySelector('.segmented15 [role=radio]:nth-child(1)').click(); location.hash = "#chat"; return 1`);
 
-        await page(`document.getElementById("search15").click(); const s = document.getElementById("searchInput15");
-          s.value = "план"; s.dispatchEvent(new Event("input")); return 1`);
-        await shot("search");
-        await page(`document.getElementById("search15").click(); location.hash = "#settings"; return 1`);
-        await shot("settings");
-        // "Оформление" set against the desktop's scheme.
-        await page(`document.querySelector('.segmented15 [role=radio]:nth-child(${shade === "light" ? 3 : 2})').click(); return 1`);
-        await shot("settings-chosen");
-        await page(`document.querySelector('.segmented15 [role=radio]:nth-child(1)').click(); location.hash = "#chat"; return 1`);
-
-        await page("document.getElementById('mine15').click(); return 1");
-        await until(() => page("return !!document.querySelector('.hubOpen33')"), { what: "«Моя Ирта»" });
-        await page("document.querySelector('.hubOpen33').click(); return 1");
-        await shot("hub");
-        await page("[...document.querySelectorAll('.hubEntry15')].find((b) => b.textContent.includes('Студия Ирты')).click(); return 1");
-        await until(() => page(`const f = document.querySelector("dialog.studio15 iframe");
-          return !!f && f.contentDocument?.readyState === "complete" && !!f.contentDocument.body?.classList.contains("shown")`), { what: "studio in its frame", timeout: 30000 });
-        await shot("studio", 2000);
-        await page("document.querySelector('dialog.studio15').close(); document.querySelector('dialog.studio15')?.remove(); showLock69(); return 1");
-        await shot("lock");
-      } finally {
-        await irta.stop();
-      }
-    }
-    console.log(files.join("\n"));
-  } finally {
-    await desktop.stop();
-    await cloud.stop();
-  }
-}
-
-main().catch((e) => {
-  console.error(e.message || e);
-  process.exit(1);
-});
+  await page("document.getElementById('mine15').click(); return 1");
+  await until(() => page("return !!document.querySelector('.hubOpen33')"), { what: "«Моя Ирта»" });
+  await page("document.querySelector('.hubOpen33').click(); return 1");
+  await shot("hub");
+  await page("[...document.querySelectorAll('.hubEntry15')].find((b) => b.textContent.includes('Студия Ирты')).click(); return 1");
+  await until(() => page(`const f = document.querySelector("dialog.studio15 iframe");
+    return !!f && f.contentDocument?.readyState === "complete" && !!f.contentDocument.body?.classList.contains("shown")`), { what: "studio in its frame", timeout: 30000 });
+  await shot("studio", 2000);
+  await page("document.querySelector('dialog.studio15').close(); document.querySelector('dialog.studio15')?.remove(); showLock69(); return 1");
+  await shot("lock");
+}));

@@ -4,16 +4,8 @@
 // «Между устройствами» with a stored file, and a nudge, in the browser's light and dark schemes.
 // The chat view and its styles are the shell's; these shots show what the pieces draw themselves.
 // Usage: node tools/client_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
 const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, until, sleep } = require("../tests/support/desktop");
-const { launch, ready } = require("../tests/e2e/tools/pages");
-const service = require("../tests/service/double");
+const { out, sleep, signIn, openSignedIn, withHost, run } = require("./support/shots");
 
 const demo = (scheme) => `
   document.documentElement.style.colorScheme = ${JSON.stringify(scheme)};
@@ -46,38 +38,20 @@ const demo = (scheme) => `
   await new Promise((r) => setTimeout(r, 800));
   return true`;
 
-(async () => {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
-  const desktop = await startDesktop({ width: 1000, height: 900 });
-  const irta = await launch(desktop, { env: cloud.env });
-  try {
-    await ready(irta, "main");
-    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
-    await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`);
-    await irta.inspect.navigate("main", "irta://localhost/client/app.html?login=1");
-    // the freshly opened page is sometimes replaced once in its first seconds: wait for one that lasted
-    await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice" && performance.now() > 9000`),
-      { timeout: 60000 });
-    cloud.storeFile("alice", "отчёт: май.pdf", Buffer.alloc(300000));
-    // "Между устройствами" is a route of the shell; its module is loaded once more to hand its drawing here
-    await irta.inspect.eval("main", `window.addScreen = (route, draw) => { window.__transfer = draw; };
-      const s = document.createElement("script"); s.src = "transfer58.js";
-      await new Promise((r) => { s.onload = r; document.head.append(s); }); return true`);
-    await irta.inspect.ask({ op: "show", label: "main" });
-    for (const scheme of ["light", "dark"]) {
-      await irta.inspect.eval("main", demo(scheme));
-      await sleep(600);
-      const file = path.join(out, `client-data-${scheme}.png`);
-      await desktop.screenshot(file);
-      console.log(file);
-    }
-  } finally {
-    await irta.stop();
-    await desktop.stop();
-    await cloud.stop();
+run(() => withHost({ size: { width: 1000, height: 900 } }, async ({ cloud, desktop, irta }) => {
+  await signIn(irta, cloud, "alice");
+  await openSignedIn(irta, "alice");
+  cloud.storeFile("alice", "отчёт: май.pdf", Buffer.alloc(300000));
+  // "Между устройствами" is a route of the shell; its module is loaded once more to hand its drawing here
+  await irta.inspect.eval("main", `window.addScreen = (route, draw) => { window.__transfer = draw; };
+    const s = document.createElement("script"); s.src = "transfer58.js";
+    await new Promise((r) => { s.onload = r; document.head.append(s); }); return true`);
+  await irta.inspect.ask({ op: "show", label: "main" });
+  for (const scheme of ["light", "dark"]) {
+    await irta.inspect.eval("main", demo(scheme));
+    await sleep(600);
+    const file = path.join(out, `client-data-${scheme}.png`);
+    await desktop.screenshot(file);
+    console.log(file);
   }
-})().catch((e) => {
-  console.error(e);
-  process.exitCode = 1;
-});
+}));

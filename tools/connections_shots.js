@@ -4,16 +4,8 @@
 // switch, the note and event files, the personal-account notice and the secretary's inbox with a
 // previewed reply, each in the light and the dark theme.
 // Usage: node tools/connections_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
 const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, until, sleep } = require("../tests/support/desktop");
-const { launch, ready } = require("../tests/e2e/tools/pages");
-const service = require("../tests/service/double");
+const { out, until, sleep, signIn, openSignedIn, withHost, run } = require("./support/shots");
 
 const tap = (name) => `[...document.querySelectorAll(".card36")].find((c) => c.querySelector("strong").textContent === ${JSON.stringify(name)}).click()`;
 const fill = (selector, value) => `{ const e = document.querySelector(${JSON.stringify(selector)}); e.value = ${JSON.stringify(value)}; e.dispatchEvent(new Event("input")); }`;
@@ -35,9 +27,8 @@ const scenes = [
     await new Promise((r) => { const t = setInterval(() => { if (document.querySelector(".to36").textContent) { clearInterval(t); r(); } }, 50); })`],
 ];
 
-(async () => {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
+// A linked secretary with three messages, one of them from a channel that takes no reply.
+const inbox = (cloud) => {
   const t = cloud.account("alice").telegram;
   t.linked = true;
   t.inbox = [
@@ -45,35 +36,23 @@ const scenes = [
     { key: "k2", name: "Пётр", text: "Скинул фото с выходных 📷", canReply: true, chat: "личный чат" },
     { key: "k3", name: "Новости района", text: "Завтра отключат горячую воду с 10:00 до 18:00.", canReply: false },
   ];
-  const desktop = await startDesktop({ width: 1180, height: 820 });
-  const irta = await launch(desktop, { env: cloud.env });
-  try {
-    await ready(irta, "main");
-    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
-    await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`);
-    await irta.inspect.navigate("main", "irta://localhost/client/app.html?login=1");
-    await until(() => irta.inspect.eval("main", `return !!window.account && account.code === "acc-alice" && performance.now() > 9000`),
-      { timeout: 60000 });
-    await irta.inspect.ask({ op: "show", label: "main" });
-    for (const scheme of ["light", "dark"]) {
-      for (const [name, script] of scenes) {
-        await irta.inspect.eval("main", `for (const d of document.querySelectorAll("dialog")) { d.close(); d.remove(); }
-          setPref("theme", ${JSON.stringify(scheme)}); navigate("connections"); return true`);
-        await until(() => irta.inspect.eval("main", `return !!document.querySelector(".connections36")`));
-        await sleep(500);
-        await irta.inspect.eval("main", `${script}; return true`);
-        await sleep(700);
-        const file = path.join(out, `connections-${name}-${scheme}.png`);
-        await desktop.screenshot(file);
-        console.log(file);
-      }
+};
+
+run(() => withHost({ size: { width: 1180, height: 820 }, before: inbox }, async ({ cloud, desktop, irta }) => {
+  await signIn(irta, cloud, "alice");
+  await openSignedIn(irta, "alice");
+  await irta.inspect.ask({ op: "show", label: "main" });
+  for (const scheme of ["light", "dark"]) {
+    for (const [name, script] of scenes) {
+      await irta.inspect.eval("main", `for (const d of document.querySelectorAll("dialog")) { d.close(); d.remove(); }
+        setPref("theme", ${JSON.stringify(scheme)}); navigate("connections"); return true`);
+      await until(() => irta.inspect.eval("main", `return !!document.querySelector(".connections36")`));
+      await sleep(500);
+      await irta.inspect.eval("main", `${script}; return true`);
+      await sleep(700);
+      const file = path.join(out, `connections-${name}-${scheme}.png`);
+      await desktop.screenshot(file);
+      console.log(file);
     }
-  } finally {
-    await irta.stop();
-    await desktop.stop();
-    await cloud.stop();
   }
-})().catch((e) => {
-  console.error(e);
-  process.exitCode = 1;
-});
+}));

@@ -3,18 +3,7 @@
 // the store, "Мои навыки", the own skill editor, a routine with its daily time, habits, metrics,
 // a tool desk, the writing desk with a result and the "Мой день" conversation.
 // Usage: node tools/daily_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
-const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
-const service = require("../tests/service/double");
-
-const local = "irta://localhost/client/app.html";
-const schemes = { light: { GTK_THEME: "Adwaita" }, dark: { GTK_THEME: "Adwaita:dark" } };
+const { local, until, perScheme, run } = require("./support/shots");
 
 // A week of habits and metrics up to today, two own skills, the digest at 00:00 (due at once).
 const seed = `
@@ -38,93 +27,55 @@ const seed = `
   localStorage.setItem("irta1:device18", JSON.stringify(record));
   return 1`;
 
-async function main() {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
-  const desktop = await startDesktop({ width: 1280, height: 860 });
-  const files = [];
-  try {
-    for (const [shade, env] of Object.entries(schemes)) {
-      const irta = await startIrta(desktop, { env: { ...cloud.env, ...env } });
-      const { inspect } = irta;
-      const page = (script) => inspect.eval("main", script);
-      const shot = async (name, settle = 800) => {
-        await sleep(settle);
-        const w = await inspect.window("main");
-        const full = path.join(out, ".daily-full.png");
-        await desktop.screenshot(full);
-        const file = path.join(out, `daily-${name}-${shade}.png`);
-        await desktop.run("convert", [full, "-crop", `${w.width}x${w.height}+${w.x}+${w.y}`, "+repage", file]);
-        fs.rmSync(full);
-        files.push(file);
-      };
-      const go = async (route, params, selector) => {
-        await page(`navigate(${JSON.stringify(route)}, ${JSON.stringify(params || {})}); return 1`);
-        await until(() => page(`return !!document.querySelector(${JSON.stringify(selector)})`), { what: route, timeout: 30000 });
-      };
-      try {
-        await irta.loaded("quick");
-        await irta.loaded("main");
-        await inspect.eval("quick", "return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
-        await until(async () => (await inspect.window("main")).visible, { what: "chat shown" });
-        await inspect.eval("quick", seed);
-        await inspect.navigate("main", local + "?daily");
-        await until(() => page(`return location.search === "?daily" && !!document.querySelector("#app:not([hidden]) #input15")`), { what: "chat drawn", timeout: 60000 });
-        await until(() => page(`return !!document.querySelector(".chatItem15") && [...document.querySelectorAll(".chatItem15")].some((b) => b.textContent.startsWith("Мой день"))`),
-          { what: "Мой день delivered", timeout: 30000 });
-        await page(`[...document.querySelectorAll(".chatItem15")].find((b) => b.textContent.startsWith("Мой день")).click(); return 1`);
-        await shot("my-day", 1500);
-        await go("store", {}, ".routine35");
-        await shot("store", 1200);
-        await page(`const s = document.querySelector(".search35"); s.value = "ошибки"; s.dispatchEvent(new Event("input")); return 1`);
-        await shot("store-search");
-        await go("mine", {}, ".routine35");
-        await shot("mine");
-        await go("store", { edit: "new" }, ".editor35");
-        await page(`document.querySelector("[aria-label='Название']").value = "Пост для VK"; document.querySelector("[aria-label='Шаблон или инструкция']").value = "Напиши пост для VK на тему {текст}: коротко, с вопросом в конце."; document.activeElement.blur(); return 1`);
-        await shot("editor");
-        await go("store", { open: "morning" }, ".schedule35");
-        await shot("schedule");
-        await go("store", { open: "habit" }, ".records35");
-        await shot("habits");
-        await go("store", { open: "metrics" }, ".records35");
-        await shot("metrics");
-        await go("store", { open: "finance" }, ".desk35");
-        await page(`document.querySelector(".desk35 .field35").value = "80000"; return 1`);
-        await shot("tool-desk");
-        await go("store", { open: "editor" }, ".writing35");
-        await page(`const f = document.querySelector("[aria-label='Исходный текст']"); f.value = "превет ,команда!В настоящий момент мы зделаем отчёт. Стоит отметить, что сайт example.com  уже работает.";
-          [...document.querySelectorAll("button")].find((b) => b.textContent === "Живой язык").click();
-          [...document.querySelectorAll("button")].find((b) => b.textContent === "Исправить бесплатно").click(); return 1`);
-        await shot("writing-desk");
-        await go("store", { open: "plan" }, ".writing35");
-        await page(`document.querySelector("[aria-label='Тема публикации']").value = "домашний кофе";
-          [...document.querySelectorAll("button")].find((b) => b.textContent === "Идеи бесплатно").click(); return 1`);
-        await shot("blog-author");
-        // typed in the chat: a skill definition, then a desk shortcut asking for the week's plan
-        const typed = async (text, selector) => {
-          await go("chat", {}, "#chat15:not([hidden]) #input15");
-          await page(`const f = document.getElementById("input15"); f.value = ${JSON.stringify(text)}; f.dispatchEvent(new Event("input"));
-            f.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })); return 1`);
-          await until(() => page(`return !!document.querySelector(${JSON.stringify(selector)})`), { what: text, timeout: 30000 });
-        };
-        await typed("Создай навык «Письмо маме»: напиши тёплое письмо маме", ".editor35");
-        await shot("editor-from-chat");
-        await typed("контент-план — домашний кофе", ".writing35");
-        await page(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Идеи бесплатно").click(); return 1`);
-        await shot("plan-from-chat");
-      } finally {
-        await irta.stop();
-      }
-    }
-    console.log(files.join("\n"));
-  } finally {
-    await desktop.stop();
-    await cloud.stop();
-  }
-}
-
-main().catch((e) => {
-  console.error(e.message || e);
-  process.exit(1);
-});
+run(() => perScheme({ prefix: "daily", size: { width: 1280, height: 860 }, settle: 800 }, async ({ inspect, page, shot }) => {
+  const go = async (route, params, selector) => {
+    await page(`navigate(${JSON.stringify(route)}, ${JSON.stringify(params || {})}); return 1`);
+    await until(() => page(`return !!document.querySelector(${JSON.stringify(selector)})`), { what: route, timeout: 30000 });
+  };
+  await inspect.eval("quick", seed);
+  await inspect.navigate("main", local + "?daily");
+  await until(() => page(`return location.search === "?daily" && !!document.querySelector("#app:not([hidden]) #input15")`), { what: "chat drawn", timeout: 60000 });
+  await until(() => page(`return !!document.querySelector(".chatItem15") && [...document.querySelectorAll(".chatItem15")].some((b) => b.textContent.startsWith("Мой день"))`),
+    { what: "Мой день delivered", timeout: 30000 });
+  await page(`[...document.querySelectorAll(".chatItem15")].find((b) => b.textContent.startsWith("Мой день")).click(); return 1`);
+  await shot("my-day", 1500);
+  await go("store", {}, ".routine35");
+  await shot("store", 1200);
+  await page(`const s = document.querySelector(".search35"); s.value = "ошибки"; s.dispatchEvent(new Event("input")); return 1`);
+  await shot("store-search");
+  await go("mine", {}, ".routine35");
+  await shot("mine");
+  await go("store", { edit: "new" }, ".editor35");
+  await page(`document.querySelector("[aria-label='Название']").value = "Пост для VK"; document.querySelector("[aria-label='Шаблон или инструкция']").value = "Напиши пост для VK на тему {текст}: коротко, с вопросом в конце."; document.activeElement.blur(); return 1`);
+  await shot("editor");
+  await go("store", { open: "morning" }, ".schedule35");
+  await shot("schedule");
+  await go("store", { open: "habit" }, ".records35");
+  await shot("habits");
+  await go("store", { open: "metrics" }, ".records35");
+  await shot("metrics");
+  await go("store", { open: "finance" }, ".desk35");
+  await page(`document.querySelector(".desk35 .field35").value = "80000"; return 1`);
+  await shot("tool-desk");
+  await go("store", { open: "editor" }, ".writing35");
+  await page(`const f = document.querySelector("[aria-label='Исходный текст']"); f.value = "превет ,команда!В настоящий момент мы зделаем отчёт. Стоит отметить, что сайт example.com  уже работает.";
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "Живой язык").click();
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "Исправить бесплатно").click(); return 1`);
+  await shot("writing-desk");
+  await go("store", { open: "plan" }, ".writing35");
+  await page(`document.querySelector("[aria-label='Тема публикации']").value = "домашний кофе";
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "Идеи бесплатно").click(); return 1`);
+  await shot("blog-author");
+  // typed in the chat: a skill definition, then a desk shortcut asking for the week's plan
+  const typed = async (text, selector) => {
+    await go("chat", {}, "#chat15:not([hidden]) #input15");
+    await page(`const f = document.getElementById("input15"); f.value = ${JSON.stringify(text)}; f.dispatchEvent(new Event("input"));
+      f.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })); return 1`);
+    await until(() => page(`return !!document.querySelector(${JSON.stringify(selector)})`), { what: text, timeout: 30000 });
+  };
+  await typed("Создай навык «Письмо маме»: напиши тёплое письмо маме", ".editor35");
+  await shot("editor-from-chat");
+  await typed("контент-план — домашний кофе", ".writing35");
+  await page(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Идеи бесплатно").click(); return 1`);
+  await shot("plan-from-chat");
+}));

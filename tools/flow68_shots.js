@@ -3,16 +3,8 @@
 // double: formulas and the search line, "Сообщение", search in the conversation, answering again,
 // the temporary dialog, the shelf, the guard's states, the introduction and an offer; light and dark.
 // Usage: node tools/flow68_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
 const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, until, sleep } = require("../tests/support/desktop");
-const { launch, ready } = require("../tests/e2e/tools/pages");
-const service = require("../tests/service/double");
+const { out, sleep, signIn, openSignedIn, withHost, run } = require("./support/shots");
 
 const chats = [[
   ["Как найти площадь круга?", "Площадь круга — это число пи, умноженное на квадрат радиуса:\n\n$$S = \\pi r^2$$\n\nДля радиуса 3 см: $$S = \\pi \\cdot 3^2 \\approx 28{,}27\\ \\text{см}^2$$", "Ирта", [], null, null, "shots-1", [], true],
@@ -51,42 +43,26 @@ const steps = [
   ["initiative", `openInitiative();`],
 ];
 
-(async () => {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
-  const desktop = await startDesktop({ width: 1120, height: 800 });
-  const irta = await launch(desktop, { env: cloud.env });
+run(() => withHost({ size: { width: 1120, height: 800 }, pages: ["quick", "main"] }, async ({ cloud, desktop, irta }) => {
   const page = (script) => irta.inspect.eval("main", script);
-  try {
-    await ready(irta, "main");
-    await irta.inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
-    await until(async () => (await irta.inspect.window("main")).address === `${cloud.origin}/app.html`);
-    await page(`localStorage.setItem("irta1:acc-alice", ${JSON.stringify(JSON.stringify({ chats }))}); return 1`);
-    await irta.inspect.navigate("main", "irta://localhost/client/app.html?login=1");
-    await until(() => page(`return !!window.account && account.code === "acc-alice" && performance.now() > 9000`), { timeout: 60000 });
-    await irta.inspect.ask({ op: "show", label: "main" });
-    for (const scheme of ["light", "dark"]) {
-      cloud.account("alice").guard = false;
-      cloud.account("alice").passes.clear();
-      cloud.account("alice").shelf = { kind: "draft", stamp: Date.now(), text: "Список на выходные: купить краску для забора, позвонить маме, забрать посылку до 19:00." };
-      await page(`setPref("theme", ${JSON.stringify(scheme)}); return 1`);
-      for (const [name, script] of steps) {
-        const code = cloud.totp("alice");
-        if (name === "guard-allow") { cloud.account("alice").guard = true; }
-        await page(`${closeAll} window.__code = ${JSON.stringify(code)}; ${script} return 1`);
-        await sleep(700);
-        const file = path.join(out, `flow68-${name}-${scheme}.png`);
-        await desktop.screenshot(file);
-        console.log(file);
-      }
-      await page(`${closeAll} return 1`);
+  await signIn(irta, cloud, "alice");
+  await irta.inspect.eval("quick", `localStorage.setItem("irta1:acc-alice", ${JSON.stringify(JSON.stringify({ chats }))}); return 1`);
+  await openSignedIn(irta, "alice");
+  await irta.inspect.ask({ op: "show", label: "main" });
+  for (const scheme of ["light", "dark"]) {
+    cloud.account("alice").guard = false;
+    cloud.account("alice").passes.clear();
+    cloud.account("alice").shelf = { kind: "draft", stamp: Date.now(), text: "Список на выходные: купить краску для забора, позвонить маме, забрать посылку до 19:00." };
+    await page(`setPref("theme", ${JSON.stringify(scheme)}); return 1`);
+    for (const [name, script] of steps) {
+      const code = cloud.totp("alice");
+      if (name === "guard-allow") { cloud.account("alice").guard = true; }
+      await page(`${closeAll} window.__code = ${JSON.stringify(code)}; ${script} return 1`);
+      await sleep(700);
+      const file = path.join(out, `flow68-${name}-${scheme}.png`);
+      await desktop.screenshot(file);
+      console.log(file);
     }
-  } finally {
-    await irta.stop();
-    await desktop.stop();
-    await cloud.stop();
+    await page(`${closeAll} return 1`);
   }
-})().catch((e) => {
-  console.error(e);
-  process.exitCode = 1;
-});
+}));

@@ -4,18 +4,7 @@
 // background jobs and an open one, devices, projects, an empty chat inside a project, and the
 // memory and reminders forms a phrase typed in the composer fills.
 // Usage: node tools/personal_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
-const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
-const service = require("../tests/service/double");
-
-const local = "irta://localhost/client/app.html";
-const schemes = { light: { GTK_THEME: "Adwaita" }, dark: { GTK_THEME: "Adwaita:dark" } };
+const { local, until, signIn, perScheme, run } = require("./support/shots");
 const DAY = 86400000;
 
 function seedAccount(cloud) {
@@ -61,94 +50,55 @@ function workspace() {
   return { chats, projects };
 }
 
-async function main() {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
-  const desktop = await startDesktop({ width: 1280, height: 860 });
-  const files = [];
-  try {
-    for (const [shade, env] of Object.entries(schemes)) {
-      seedAccount(cloud);
-      const irta = await startIrta(desktop, { env: { ...cloud.env, ...env } });
-      const { inspect } = irta;
-      const page = (script) => inspect.eval("main", script);
-      const shot = async (name, settle = 900) => {
-        await sleep(settle);
-        const w = await inspect.window("main");
-        const full = path.join(out, ".personal-full.png");
-        await desktop.screenshot(full);
-        const file = path.join(out, `personal-${name}-${shade}.png`);
-        await desktop.run("convert", [full, "-crop", `${w.width}x${w.height}+${w.x}+${w.y}`, "+repage", file]);
-        fs.rmSync(full);
-        files.push(file);
-      };
-      const route = async (hash, ready) => {
-        await page(`location.hash = ${JSON.stringify(hash)}; return 1`);
-        await until(() => page(`return !!document.querySelector(${JSON.stringify(ready)})`), { what: hash, timeout: 30000 });
-      };
-      try {
-        await irta.loaded("quick");
-        await irta.loaded("main");
-        await inspect.eval("quick", "return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
-        await until(async () => (await inspect.window("main")).visible, { what: "chat shown" });
-        await inspect.navigate("main", cloud.origin + cloud.signIn("lena"));
-        await until(async () => (await inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
-        await inspect.eval("quick", `localStorage.clear(); localStorage.setItem("cloud18", "on");
-          localStorage.setItem("irta1:acc-lena", ${JSON.stringify(JSON.stringify(workspace()))}); return 1`);
-        await inspect.navigate("main", local + "?personal");
-        await until(() => page(`return !!window.account && account.code === "acc-lena" && !!document.querySelector('#app:not([hidden]) #input15')`),
-          { what: "signed-in chat", timeout: 60000 });
-        await page("irtaPulse(); return 1");
+run(() => perScheme({ prefix: "personal", size: { width: 1280, height: 860 }, settle: 900 }, async ({ cloud, irta, inspect, page, shot }) => {
+  seedAccount(cloud);
+  const route = async (hash, ready) => {
+    await page(`location.hash = ${JSON.stringify(hash)}; return 1`);
+    await until(() => page(`return !!document.querySelector(${JSON.stringify(ready)})`), { what: hash, timeout: 30000 });
+  };
+  await signIn(irta, cloud, "lena");
+  await inspect.eval("quick", `localStorage.clear(); localStorage.setItem("cloud18", "on");
+    localStorage.setItem("irta1:acc-lena", ${JSON.stringify(JSON.stringify(workspace()))}); return 1`);
+  await inspect.navigate("main", local + "?personal");
+  await until(() => page(`return !!window.account && account.code === "acc-lena" && !!document.querySelector('#app:not([hidden]) #input15')`),
+    { what: "signed-in chat", timeout: 60000 });
+  await page("irtaPulse(); return 1");
 
-        await route("#companion", ".toneRow33");
-        await shot("mine");
-        await page("openMemory(); return 1");
-        await until(() => page("return !!document.querySelector('.fact33')"), { what: "facts" });
-        await shot("memory");
-        await page("document.querySelector('dialog.memory33').close(); document.querySelector('dialog.memory33').remove(); return 1");
-        await route("#companion?tab=plan", ".tasks33");
-        await shot("plan");
-        await route("#companion?tab=tasks", ".job33");
-        await shot("jobs");
-        await page("document.querySelector('.jobTitle33').click(); return 1");
-        await shot("job");
-        await page("openDevices(); return 1");
-        await shot("devices");
-        await page("document.querySelector('dialog.devices33').close(); document.querySelector('dialog.devices33').remove(); return 1");
-        await route("#projects", ".job33");
-        await shot("projects");
-        await page("document.querySelector('.job33 .jobTitle33').click(); return 1");
-        await until(() => page("return !!document.querySelector('.welcome15') && !document.getElementById('chat15').hidden"), { what: "project chat" });
-        await shot("project-chat");
+  await route("#companion", ".toneRow33");
+  await shot("mine");
+  await page("openMemory(); return 1");
+  await until(() => page("return !!document.querySelector('.fact33')"), { what: "facts" });
+  await shot("memory");
+  await page("document.querySelector('dialog.memory33').close(); document.querySelector('dialog.memory33').remove(); return 1");
+  await route("#companion?tab=plan", ".tasks33");
+  await shot("plan");
+  await route("#companion?tab=tasks", ".job33");
+  await shot("jobs");
+  await page("document.querySelector('.jobTitle33').click(); return 1");
+  await shot("job");
+  await page("openDevices(); return 1");
+  await shot("devices");
+  await page("document.querySelector('dialog.devices33').close(); document.querySelector('dialog.devices33').remove(); return 1");
+  await route("#projects", ".job33");
+  await shot("projects");
+  await page("document.querySelector('.job33 .jobTitle33').click(); return 1");
+  await until(() => page("return !!document.querySelector('.welcome15') && !document.getElementById('chat15').hidden"), { what: "project chat" });
+  await shot("project-chat");
 
-        // phrases typed in the composer: "запомни итог" fills the memory form with the last
-        // answer, "напомни …" the reminders form with its proposal
-        const say = (text) => page(`document.getElementById("input15").value = ${JSON.stringify(text)};
-          document.getElementById("send15").click(); return 1`);
-        await route("#projects", ".job33");
-        await page("[...document.querySelectorAll('.page15 button')].find((b) => b.textContent === 'В личный чат').click(); return 1");
-        await until(() => page("return !!document.querySelector('.chatItem15')"), { what: "personal chats" });
-        await page("[...document.querySelectorAll('.chatItem15')].find((b) => b.textContent.includes('Рецепт борща')).click(); return 1");
-        await until(() => page("return !!document.querySelector('.row15')"), { what: "the chat's rows" });
-        await say("запомни итог");
-        await until(() => page("return !!document.querySelector('.memory33 .fact33')"), { what: "memory form" });
-        await shot("memory-summary");
-        await page("document.querySelector('dialog.memory33').close(); document.querySelector('dialog.memory33').remove(); return 1");
-        await say("напомни завтра в 10 забрать костюм из химчистки");
-        await until(() => page("return !!document.querySelector('.tasks33')"), { what: "reminders form" });
-        await shot("plan-proposal");
-      } finally {
-        await irta.stop();
-      }
-    }
-    console.log(files.join("\n"));
-  } finally {
-    await desktop.stop();
-    await cloud.stop();
-  }
-}
-
-main().catch((e) => {
-  console.error(e.message || e);
-  process.exit(1);
-});
+  // phrases typed in the composer: "запомни итог" fills the memory form with the last
+  // answer, "напомни …" the reminders form with its proposal
+  const say = (text) => page(`document.getElementById("input15").value = ${JSON.stringify(text)};
+    document.getElementById("send15").click(); return 1`);
+  await route("#projects", ".job33");
+  await page("[...document.querySelectorAll('.page15 button')].find((b) => b.textContent === 'В личный чат').click(); return 1");
+  await until(() => page("return !!document.querySelector('.chatItem15')"), { what: "personal chats" });
+  await page("[...document.querySelectorAll('.chatItem15')].find((b) => b.textContent.includes('Рецепт борща')).click(); return 1");
+  await until(() => page("return !!document.querySelector('.row15')"), { what: "the chat's rows" });
+  await say("запомни итог");
+  await until(() => page("return !!document.querySelector('.memory33 .fact33')"), { what: "memory form" });
+  await shot("memory-summary");
+  await page("document.querySelector('dialog.memory33').close(); document.querySelector('dialog.memory33').remove(); return 1");
+  await say("напомни завтра в 10 забрать костюм из химчистки");
+  await until(() => page("return !!document.querySelector('.tasks33')"), { what: "reminders form" });
+  await shot("plan-proposal");
+}));

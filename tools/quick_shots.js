@@ -6,13 +6,7 @@
 // Usage: node tools/quick_shots.js [build folder, default build] [output folder, default out/shots]
 const fs = require("node:fs");
 const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
-const service = require("../tests/service/double");
+const { out, schemes, backdrops, windowShot, signIn, run, startDesktop, startIrta, until, sleep, service } = require("./support/shots");
 const { backdropScript } = require("./backdrop");
 const { models } = require("../desktop/models");
 
@@ -35,32 +29,9 @@ const ANSWER = [
   "**Итог:** у Go больше всего звёзд.",
 ].join("\n");
 
-// Backdrops and the interface style the host's GTK reports to the pages.
-const themes = {
-  light: { colour: "#dfe6ee", env: { GTK_THEME: "Adwaita" } },
-  dark: { colour: "#1f2430", env: { GTK_THEME: "Adwaita:dark" } },
-};
-
-
 async function shoot(desktop, irta, name) {
   await irta.inspect.eval("quick", "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 1");
-  const w = await irta.inspect.window("quick");
-  const margin = 24;
-  const crop = `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`;
-  const file = path.join(out, `quick-${name}.png`);
-  const full = path.join(out, `.${name}-full.png`);
-  // On a loaded machine the compositor shows a new frame late: shoot until two shots agree.
-  let last = null;
-  for (let i = 0; i < 20; i++) {
-    await sleep(250);
-    await desktop.screenshot(full);
-    await desktop.run("convert", [full, "-crop", crop, "+repage", file]);
-    const now = fs.readFileSync(file);
-    if (last && now.equals(last)) break;
-    last = now;
-  }
-  fs.rmSync(full);
-  return file;
+  return windowShot(desktop, irta, "quick", path.join(out, `quick-${name}.png`), { margin: 24, steady: true });
 }
 
 // Switches the computer control to "С подтверждением" through the tools menu, runs a screen task
@@ -92,12 +63,12 @@ async function main() {
   const shots = [];
   const cloud = await service.start();
   try {
-    for (const [shade, theme] of Object.entries(themes)) {
+    for (const [shade, env] of Object.entries(schemes)) {
       const desktop = await startDesktop(size);
       let irta;
       try {
-        desktop.spawn("/usr/bin/python3", ["-c", backdropScript, theme.colour, String(size.width), String(size.height)]);
-        irta = await startIrta(desktop, { env: { ...cloud.env, ...theme.env } });
+        desktop.spawn("/usr/bin/python3", ["-c", backdropScript, backdrops[shade], String(size.width), String(size.height)]);
+        irta = await startIrta(desktop, { env: { ...cloud.env, ...env } });
         const { inspect } = irta;
         await sleep(1200);  // past the mascot's start-up reload check
         await until(() => inspect.eval("quick", "return document.readyState === 'complete' && typeof api === 'function'"), { what: "panel page" });
@@ -109,8 +80,7 @@ async function main() {
         shots.push(await shoot(desktop, irta, `signin-${shade}`));
         await inspect.eval("quick", "mood('close'); return 1");
 
-        await inspect.navigate("main", cloud.origin + cloud.signIn("alice"));
-        await until(async () => (await inspect.window("main")).address === `${cloud.origin}/app.html`, { what: "signed in" });
+        await signIn(irta, cloud, "alice");
 
         await desktop.xdotool("key", "alt+shift+space");
         await until(async () => (await inspect.window("quick")).visible, { what: "panel open" });
@@ -163,10 +133,10 @@ async function main() {
     }
     const sheet = path.join(out, "quick.png");
     const rows = [];
-    for (const shade of Object.keys(themes)) {
+    for (const shade of Object.keys(schemes)) {
       const f = path.join(out, `.quick-${shade}.png`);
       await require("node:util").promisify(require("node:child_process").execFile)("convert",
-        [...shots.filter((s) => s.endsWith(`-${shade}.png`)), "-gravity", "north", "-background", themes[shade].colour, "+append", f]);
+        [...shots.filter((s) => s.endsWith(`-${shade}.png`)), "-gravity", "north", "-background", backdrops[shade], "+append", f]);
       rows.push(f);
     }
     await require("node:util").promisify(require("node:child_process").execFile)("convert", [...rows, "-append", sheet]);
@@ -177,7 +147,4 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e.message || e);
-  process.exit(1);
-});
+run(main);

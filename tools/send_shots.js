@@ -3,90 +3,40 @@
 // the composer while a model prepares its answer (the stop button, the note line), the answer with
 // a table and code under its model's mark, "Модель чата", and "Облачный чат" without an account.
 // Usage: node tools/send_shots.js [build folder, default build] [output folder, default out/shots]
-const fs = require("node:fs");
-const path = require("node:path");
-
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
-const service = require("../tests/service/double");
-
-const local = "irta://localhost/client/app.html";
-const schemes = { light: { GTK_THEME: "Adwaita" }, dark: { GTK_THEME: "Adwaita:dark" } };
+const { local, until, signIn, perScheme, run } = require("./support/shots");
 const ANSWER = ["Сравнение тарифов:", "", "| Тариф | Цена | Память |", "|---|---|---|", "| Старт | 0 ₽ | 5 ГБ |", "| Про | 490 ₽ | 100 ГБ |", "",
   "Посчитать годовую цену:", "", "```js", "const year = (month) => month * 12;", "console.log(year(490)); // 5880", "```", "", "Итого **Про** выгоднее при активной работе."].join("\n");
 
-async function main() {
-  fs.mkdirSync(out, { recursive: true });
-  const cloud = await service.start();
-  const desktop = await startDesktop({ width: 1180, height: 820 });
-  const files = [];
-  try {
-    for (const [shade, env] of Object.entries(schemes)) {
-      const irta = await startIrta(desktop, { env: { ...cloud.env, ...env } });
-      const { inspect } = irta;
-      const page = (script) => inspect.eval("main", script);
-      const shot = async (name, settle = 700) => {
-        await sleep(settle);
-        const w = await inspect.window("main");
-        const full = path.join(out, ".send-full.png");
-        await desktop.screenshot(full);
-        const file = path.join(out, `send-${name}-${shade}.png`);
-        await desktop.run("convert", [full, "-crop", `${w.width}x${w.height}+${w.x}+${w.y}`, "+repage", file]);
-        fs.rmSync(full);
-        files.push(file);
-      };
-      const open = async (address) => {
-        await inspect.navigate("main", address);
-        await until(() => page(`return location.href === ${JSON.stringify(address)} && !!document.querySelector('#app:not([hidden]) #input15')
-          && (!window.account || performance.now() > 3000)`), { what: "chat drawn", timeout: 60000 });
-      };
-      const type = (text) => page(`const i = document.getElementById("input15"); i.value = ${JSON.stringify(text)};
-        i.dispatchEvent(new Event("input")); document.getElementById("send15").click(); return 1`);
-      try {
-        await irta.loaded("quick");
-        await irta.loaded("main");
-        await inspect.eval("quick", "return irtaBridge.invoke('widget_action', { action: 'full' }).then(() => 1)");
-        await until(async () => (await inspect.window("main")).visible, { what: "chat shown" });
+run(() => perScheme({ prefix: "send", size: { width: 1180, height: 820 } }, async ({ cloud, irta, inspect, page, shot }) => {
+  const open = async (address) => {
+    await inspect.navigate("main", address);
+    await until(() => page(`return location.href === ${JSON.stringify(address)} && !!document.querySelector('#app:not([hidden]) #input15')
+      && (!window.account || performance.now() > 3000)`), { what: "chat drawn", timeout: 60000 });
+  };
+  const type = (text) => page(`const i = document.getElementById("input15"); i.value = ${JSON.stringify(text)};
+    i.dispatchEvent(new Event("input")); document.getElementById("send15").click(); return 1`);
 
-        await inspect.navigate("main", cloud.origin + cloud.signIn("vera"));
-        await until(async () => (await inspect.window("main")).address === cloud.origin + "/app.html", { what: "signed in" });
-        await inspect.eval("quick", `localStorage.clear(); localStorage.setItem("cloud18", "on"); return 1`);
-        await open(local + "?signed");
-        await until(() => page("return account.code === 'acc-vera'"), { what: "account" });
+  await signIn(irta, cloud, "vera");
+  await inspect.eval("quick", `localStorage.clear(); localStorage.setItem("cloud18", "on"); return 1`);
+  await open(local + "?signed");
+  await until(() => page("return account.code === 'acc-vera'"), { what: "account" });
 
-        cloud.knob("chat", { delay: 15000, reply: { answer: ANSWER } });
-        await type("Сравни тарифы и посчитай цену за год");
-        await until(() => page("return !!document.querySelector('.pending15 .typing15')"), { what: "waiting" });
-        await shot("waiting");
-        await until(() => page("return !!document.querySelector('.row15:not(.pending15) table')"), { what: "answer", timeout: 30000 });
-        await shot("answer", 900);
+  cloud.knob("chat", { delay: 15000, reply: { answer: ANSWER } });
+  await type("Сравни тарифы и посчитай цену за год");
+  await until(() => page("return !!document.querySelector('.pending15 .typing15')"), { what: "waiting" });
+  await shot("waiting");
+  await until(() => page("return !!document.querySelector('.row15:not(.pending15) table')"), { what: "answer", timeout: 30000 });
+  await shot("answer", 900);
 
-        await page("document.getElementById('model15').click(); return 1");
-        await until(() => page("return !!document.querySelector('dialog.modelsModal30 .model30')"), { what: "model list" });
-        await shot("models");
-        await page("document.querySelectorAll('dialog.modelsModal30 .model30')[1].click(); return 1");
-        await shot("model-chosen");
+  await page("document.getElementById('model15').click(); return 1");
+  await until(() => page("return !!document.querySelector('dialog.modelsModal30 .model30')"), { what: "model list" });
+  await shot("models");
+  await page("document.querySelectorAll('dialog.modelsModal30 .model30')[1].click(); return 1");
+  await shot("model-chosen");
 
-        await inspect.eval("quick", "localStorage.clear(); return 1");
-        await open(local + "?device");
-        await type("Как прошёл день?");
-        await until(() => page("return !!document.querySelector('dialog.cloud15')"), { what: "cloud dialog" });
-        await shot("cloud");
-      } finally {
-        await irta.stop();
-      }
-    }
-  } finally {
-    await desktop.stop();
-    await cloud.stop();
-  }
-  for (const f of files) console.log(f);
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exitCode = 1;
-});
+  await inspect.eval("quick", "localStorage.clear(); return 1");
+  await open(local + "?device");
+  await type("Как прошёл день?");
+  await until(() => page("return !!document.querySelector('dialog.cloud15')"), { what: "cloud dialog" });
+  await shot("cloud");
+}));

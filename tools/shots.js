@@ -9,11 +9,7 @@
 const fs = require("node:fs");
 const path = require("node:path");
 
-const root = path.resolve(__dirname, "..");
-const build = path.resolve(root, process.argv[2] || "build");
-const out = path.resolve(root, process.argv[3] || "out/shots");
-process.env.IRTA_EXE = process.env.IRTA_EXE || path.join(build, "irta");
-const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
+const { root, out, schemes, backdrops, cropShot, run, startDesktop, startIrta, until, sleep } = require("./support/shots");
 const { backdropScript } = require("./backdrop");
 
 const looks = {
@@ -48,10 +44,6 @@ const showLook = (look, { lose = false } = {}) => `
   for (const a of document.getAnimations()) { a.currentTime = 0; a.pause(); }
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   return canvas ? canvas.style.display : "no canvas"`;
-const backdrops = { light: "#dfe6ee", dark: "#1f2430" };
-// The system's colour scheme reaches the pages through the GTK theme.
-const schemes = { light: {}, dark: { GTK_THEME: "Adwaita:dark" } };
-
 
 // The tray icon as panels show it: the themed icons by name on a dark and a light panel strip.
 async function trayShots(desktop) {
@@ -65,12 +57,9 @@ async function trayShots(desktop) {
       strip.once("exit", () => reject(new Error("the panel strip ended")));
     });
   }
-  const full = path.join(out, ".tray-full.png");
-  await desktop.screenshot(full);
-  const file = path.join(out, "tray-icon.png"), big = path.join(out, "tray-icon-4x.png");
-  await desktop.run("convert", [full, "-crop", "64x72+40+40", "+repage", file]);
+  const file = await cropShot(desktop, { x: 40, y: 40, width: 64, height: 72 }, path.join(out, "tray-icon.png"));
+  const big = path.join(out, "tray-icon-4x.png");
   await desktop.run("convert", [file, "-filter", "point", "-resize", "400%", big]);
-  fs.rmSync(full);
   for (const child of children) process.kill(child.pid, "SIGTERM");
   return [file, big];
 }
@@ -107,8 +96,6 @@ async function main() {
     await until(() => irta.inspect.eval("mascot", "return typeof window.applyLook === 'function' && !document.getElementById('pet').hasAttribute('data-loading63')"),
       { what: "mascot page", timeout: 15000 });
     const w = await irta.inspect.window("mascot");
-    const margin = 28;
-    const crop = `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`;
     const shots = [];
     // A fresh page gets a new GL context after the fallback shot lost the old one.
     const reload = async () => {
@@ -123,12 +110,7 @@ async function main() {
       for (const [name, look] of Object.entries(looks)) {
         await irta.inspect.eval("mascot", showLook(look, { lose: name === "fallback" }));
         await sleep(900);
-        const full = path.join(out, `.${shade}-${name}-full.png`);
-        await desktop.screenshot(full);
-        const file = path.join(out, `${name}-${shade}.png`);
-        await desktop.run("convert", [full, "-crop", crop, "+repage", file]);
-        fs.rmSync(full);
-        shots.push(file);
+        shots.push(await cropShot(desktop, w, path.join(out, `${name}-${shade}.png`), { margin: 28 }));
       }
       process.kill(backdrop.pid, "SIGTERM");
       await reload();
@@ -190,19 +172,12 @@ async function studioShots(desktop, size) {
       await until(() => irta.inspect.eval("appearance", `return document.readyState === "complete" && document.body.classList.contains("shown") &&
         (document.getElementById("exact").style.display === "none" || document.getElementById("orbit").disabled)`), { what: "studio drawn", timeout: 60000 });
       const w = await irta.inspect.window("appearance");
-      const margin = 20;
-      const crop = `${w.width + 2 * margin}x${w.height + 2 * margin}+${w.x - margin}+${w.y - margin}`;
       for (const tab of ["look", "ui"]) {
         await irta.inspect.eval("appearance", `document.getElementById(${JSON.stringify(tab === "look" ? "tabLook" : "tabUi")}).click();
           document.activeElement?.blur();
           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 1`);
         await sleep(1500);
-        const full = path.join(out, `.studio-${shade}-${tab}-full.png`);
-        await desktop.screenshot(full);
-        const file = path.join(out, `studio-${tab}-${shade}.png`);
-        await desktop.run("convert", [full, "-crop", crop, "+repage", file]);
-        fs.rmSync(full);
-        files.push(file);
+        files.push(await cropShot(desktop, w, path.join(out, `studio-${tab}-${shade}.png`), { margin: 20 }));
       }
     } finally {
       await irta.stop();
@@ -212,7 +187,4 @@ async function studioShots(desktop, size) {
   return files;
 }
 
-main().catch((e) => {
-  console.error(e.message || e);
-  process.exit(1);
-});
+run(main);

@@ -680,8 +680,9 @@
   }
 
   // Sends a tool run: { desk } when the writing desk took the text, { refusal } for files it cannot
-  // take, { check: { title, text, example } } for an input that does not fit, else the row's
-  // { answer, label, input }. `desk(kind, text)` is the writing desk's opener, when there is one.
+  // take, { check: { title, text, example } } for an input that does not fit (example "" when the
+  // hint shows it), else the row's { answer, label, input }. `desk(kind, text)` is the writing
+  // desk's opener, when there is one.
   async function toolSend65(index, draft, files = [], { desk } = {}) {
     const tool = Number.isInteger(index) ? tools65[index] : undefined;
     if (!tool) return { check: { title: SEND_TEXT.check, text: "", example: "" } };
@@ -693,7 +694,8 @@
     const got = await toolInput(tool, draft, list);
     if (got.refusal) return got;
     const answer = run(index, got.input);
-    if (!answer) return { check: { title: SEND_TEXT.check, text: tool.hint, example: tool.example } };
+    // the example once: most hints already end with it
+    if (!answer) return { check: { title: SEND_TEXT.check, text: tool.hint, example: tool.hint.includes(tool.example) ? "" : tool.example } };
     // "⚡" keeps tool runs out of the model's history and out of the chats the quick panel continues
     return { answer, label: `⚡ ${tool.name}`, input: got.input };
   }

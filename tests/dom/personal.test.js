@@ -103,7 +103,7 @@ test("a job finishing while hidden is announced once; a lost start answer and a 
   const { page } = c;
   await page.waitForSelector("#jobs33");
   await page.fill(".mine33 textarea", "Разбери мой план на неделю");
-  suite.cloud.knob("activity", { runThenDrop: true });
+  suite.cloud.knob("activity", { dropAfter: true });
   await page.click("text=Поручить Ирте · 1 ответ");
   await page.click("dialog button:text-is('Запустить')");
   await page.waitForFunction(() => document.querySelector(".mine33 .notice33").textContent !== "");

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { browserSuite } = require("../support/browser");
-const { TOOLS, EDGES, LOCALS, TZ } = require("../support/tools65");
+const { TZ, answersScript, sameAnswers } = require("../support/tools65");
 
 const fixture = fs.readFileSync(path.join(__dirname, "fixtures", "tools65.html"), "utf8");
 const suite = browserSuite({ routes: { "/client/tools65-test.html": { body: fixture } } });
@@ -23,12 +23,7 @@ async function composer(shot) {
 
 test("every tool's example, refused input and edge give in Chromium the characters written in the table", async () => {
   const { context, page, errors } = await composer();
-  const inputs = [...TOOLS.map(([i]) => [i, null]), ...TOOLS.map(([i, , , bad]) => [i, bad]), ...EDGES.map(([i, input]) => [i, input])];
-  const got = await page.evaluate((list) => list.map(([i, input]) => run(i, input ?? tools65[i].example)), inputs);
-  const want = [...TOOLS.map(([, , answer]) => answer), ...TOOLS.map(() => ""), ...EDGES.map(([, , answer]) => answer)];
-  got.forEach((g, k) => assert.equal(g, want[k], `${inputs[k][0]}: ${String(inputs[k][1] ?? "example").slice(0, 60)}`));
-  const local = await page.evaluate((list) => list.map(([text, now]) => local65(text, now)), LOCALS);
-  local.forEach((g, k) => assert.deepEqual(g, LOCALS[k][2], LOCALS[k][0]));
+  sameAnswers(assert, await page.evaluate(answersScript()));
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -79,8 +79,11 @@ const LENGTH = "Нужен текст от 1 до 12 000 символов";
 
 test("sending a tool run: the label marks it as a tool run, a text that does not fit asks to check the format", async () => {
   assert.deepEqual(plain(await toolSend65(11, "  12,5 * 4 ")), { answer: "50,00", label: "⚡ Калькулятор", input: "12,5 * 4" });
+  // the example is named once: in the hint when it shows it, else after it
   assert.deepEqual(plain(await toolSend65(27, "90000 900 900")), {
-    check: { title: "Проверь формат", text: "Постоянные расходы, цена и себестоимость: 90000 1500 900", example: "90000 1500 900" } });
+    check: { title: "Проверь формат", text: "Постоянные расходы, цена и себестоимость: 90000 1500 900", example: "" } });
+  assert.deepEqual(plain(await toolSend65(16, "Анна")), {
+    check: { title: "Проверь формат", text: "Имя, задача, срок — через запятую", example: "Анна, подготовить отчёт, пятницы" } });
   assert.deepEqual(plain(await toolSend65(60, "x")), { check: { title: "Проверь формат", text: "", example: "" } });
   // the writing desk takes its three tools' text when it is there, and only without files
   const opened = [];

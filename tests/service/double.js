@@ -18,9 +18,8 @@
 // answer, { html: true } for an HTML sign-in page, { delay: ms }, { drop: true } for a
 // connection closed without an answer, { dropAfter: true } to apply the request and then close
 // the connection without an answer, { holdAfter: ms } to apply it and answer that much later,
-// { runThenDrop: true } to do the action and then close without its answer (as dropAfter, named
-// for the activity tests), { account: name } to serve the request as another
-// account, { reply: object } to answer with that object, { raw, type } to answer with those bytes.
+// { account: name } to serve the request as another account, { reply: object } to answer with
+// that object, { raw, type } to answer with those bytes.
 // `cloud.screenPlan(name, steps)` scripts the screen steps `chat` answers for an account.
 // `chat` with `stream: true` answers JSON lines, {part} pieces then {result}; the knob
 // { stream: { pieces, size, pace, cut, stall, result, lines } } shapes it: the pieces (or the
@@ -424,12 +423,6 @@ async function start() {
       const knob = takeKnob(action);
       if (knob.delay) await new Promise((r) => setTimeout(r, knob.delay));
       if (knob.drop) return req.socket.destroy();
-      // the action runs, then the connection closes before its answer
-      if (knob.runThenDrop && session) {
-        const handler = service.actions[action];
-        try { handler?.(account(session), record.json && typeof record.json === "object" ? record.json : {}, service); } catch {}
-        return req.socket.destroy();
-      }
       if (knob.html) return send(res, 200, signInPage, "text/html; charset=utf-8");
       if (knob.raw !== undefined) return send(res, knob.status || 200, knob.raw, knob.type || "application/json");
       if (knob.status && knob.status >= 400) return send(res, knob.status, JSON.stringify({ error: knob.error ?? "" }));
@@ -448,6 +441,7 @@ async function start() {
       if (action === "chat" && b.stream === true && b.screenStep !== true) return streamChat(res, req, a, b, knob.stream || {});
       const handler = service.actions[action];
       if (!handler) return send(res, 404, JSON.stringify({ error: "Неизвестное действие" }));
+      // the action runs, then the connection closes before its answer
       if (knob.dropAfter) {
         try { handler(a, b, service); } catch {}
         return req.socket.destroy();

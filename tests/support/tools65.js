@@ -208,4 +208,24 @@ const LOCALS = [
     "время летит", "15 % от", "дата рождения Пушкина"].map((text) => [text, MORNING, null]),
 ];
 
-module.exports = { loadTools65, TOOLS, EDGES, BAD_NUMBERS, NUMBER_TOOLS, COLOUR_TOOLS, LOCALS, TZ, desktop };
+// [index, input, answer]: every example (input null: the tool's own), every refused input and edge;
+// the pages are compared on these character for character.
+const RUNS = [...TOOLS.map(([i, , answer]) => [i, null, answer]), ...TOOLS.map(([i, , , bad]) => [i, bad, ""]), ...EDGES];
+
+// Evaluated in a page that loads the tools (Chromium, the chat window): what `run` and `local65`
+// answer to those lists.
+function answersInPage(runs, locals) {
+  return {
+    runs: runs.map(([i, input]) => run(i, input ?? tools65[i].example)),
+    locals: locals.map(([text, now]) => local65(text, now)),
+  };
+}
+const answersScript = () => `(${answersInPage})(${JSON.stringify(RUNS)}, ${JSON.stringify(LOCALS)})`;
+
+// Compares a page's answers with the table, naming the case that differs.
+function sameAnswers(assert, got) {
+  got.runs.forEach((g, k) => assert.equal(g, RUNS[k][2], `${RUNS[k][0]}: ${String(RUNS[k][1] ?? "example").slice(0, 60)}`));
+  got.locals.forEach((g, k) => assert.deepEqual(g, LOCALS[k][2], LOCALS[k][0]));
+}
+
+module.exports = { loadTools65, TOOLS, EDGES, RUNS, BAD_NUMBERS, NUMBER_TOOLS, COLOUR_TOOLS, LOCALS, TZ, desktop, answersScript, sameAnswers };
