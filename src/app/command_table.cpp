@@ -1,4 +1,4 @@
-// The 21 commands in the handler's order: form, arguments, who may call and body.
+// The 22 commands in the handler's order: form, arguments, who may call and body.
 // A row whose body is nullptr is not built yet and is rejected as unknown.
 #include "lib/frame/commands.hpp"
 
@@ -29,6 +29,7 @@ const std::vector<Command>& table() {
         {"pet_action", Form::async, {{"action", text}}, {"mascot", Page::any, ok()}, app::pet_action},
         {"drop_preview", Form::sync, {{"data", text}}, {"mascot", Page::any, fail("size")}, app::drop_preview},
         {"widget_action", Form::async, {{"action", text}}, {"quick", Page::any, ok()}, app::widget_action},
+        {"clipboard_text", Form::async, {{"limit", number}}, {"quick", Page::quick_panel, fail("Нет доступа")}, app::clipboard_text},
         {"relay", Form::async, {{"request", any}}, {"quick", Page::any, fail("Недоступно")}, cloud::relay},
         {"panel_action", Form::async, {{"action", text}, {"values", opt_ints}}, {"appearance", Page::any, ok()},
          app::panel_action},
