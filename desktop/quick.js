@@ -208,6 +208,8 @@
   function answerWith(...nodes) {
     answerIsNote = false;
     answerBox.replaceChildren(...nodes);
+    // its last line (a task's "Остановить") in view above the bar
+    requestAnimationFrame(scrollThread);
   }
 
   // The bar shows its way back to the conversation only while there is one.

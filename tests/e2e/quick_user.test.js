@@ -244,4 +244,25 @@ test("the quick panel as a new user finds it", async (t) => {
     await quick("byId('ask').value = ''; return 1");
     if (clipOwner) process.kill(clipOwner.pid, "SIGTERM");
   });
+
+  await t.test("the star's × says how it comes back, and the panel brings it back without a tray", async () => {
+    // the host handed the star the shortcut that works here
+    assert.equal(await inspect.eval("mascot", "return window.irtaShortcuts?.panel"), "Alt + Shift + Space");
+    await desktop.xdotool("key", "Escape");
+    await until(async () => !(await panel()).visible, { what: "the panel hidden" });
+    const m = await inspect.window("mascot");
+    await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
+    await click("mascot", "#hide");
+    // the note stands beside the star before it goes
+    await until(() => desktop.darkBox([Math.max(0, m.x - 420), m.y + 24, 420, 56]), { what: "the note beside the star", every: 100 });
+    assert.equal((await inspect.window("mascot")).visible, true);
+    await until(async () => !(await inspect.window("mascot")).visible, { what: "the star hidden" });
+
+    await desktop.xdotool("key", "alt+shift+space");
+    await until(async () => (await panel()).visible && (await panel()).focused, { what: "the panel open" });
+    await until(() => quick("return byId('showStar').getClientRects().length > 0"), { what: "the way back to the star shown" });
+    await click("quick", "#showStar");
+    await until(async () => (await inspect.window("mascot")).visible, { what: "the star back" });
+    await until(async () => (await quick("return byId('showStar').getClientRects().length")) === 0, { what: "the way back gone" });
+  });
 });

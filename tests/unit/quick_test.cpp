@@ -34,8 +34,11 @@ TEST(Quick, OpensBesideTheMascotOrCentred) {
         EXPECT_FALSE(shell::exists("appearance"));
         EXPECT_TRUE(fake::win("quick").visible);
         EXPECT_TRUE(fake::win("quick").focused);
+        // a hidden star is offered back in the panel
         EXPECT_EQ(fake::scripts_in("quick"),
-                  (std::vector<std::string>{"window.foldMini?.(true)", "document.querySelector('#ask')?.focus()"}));
+                  (std::vector<std::string>{"window.foldMini?.(true)",
+                                            c.mascot_visible ? "window.starShown40?.(true)" : "window.starShown40?.(false)",
+                                            "document.querySelector('#ask')?.focus()"}));
     }
 }
 

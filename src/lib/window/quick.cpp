@@ -95,6 +95,9 @@ void quick(bool toggle) {
     }
     size_panel(bar_height);
     shell::eval("quick", "window.foldMini?.(true)");
+    // Without a tray the panel is the way back to a hidden star: it offers it then.
+    const bool star = shell::exists("mascot") && shell::visible("mascot");
+    shell::eval("quick", star ? "window.starShown40?.(true)" : "window.starShown40?.(false)");
     shell::unminimize("quick");
     shell::show("quick");
     shell::focus("quick");
