@@ -119,9 +119,12 @@ test("the quick panel as a new user finds it", async (t) => {
 
   await t.test("a slow answer can be stopped: the question stays, the field is writable and focused", async () => {
     cloud.knob("chat", { delay: 60000 });
+    const asked = cloud.calls("chat").length;
     await type("A long question");
     await desktop.xdotool("key", "Return");
     await until(() => quick("return !!byId('stopWait') && byId('ask').readOnly"), { what: "waiting with a stop" });
+    // stopped once the question is with the service: its slow answer is this question's, not a later one's
+    await until(() => cloud.calls("chat").length > asked, { what: "the question sent" });
     await click("quick", "#stopWait");
     await until(async () => (await messageShown()).startsWith("Остановлено."), { what: "stopped" });
     assert.deepEqual(await quick("return [byId('ask').value, byId('ask').readOnly, busy]"), ["A long question", false, false]);
