@@ -154,6 +154,7 @@
     name.textContent = entry.label;
     b.append(name);
     if (entry.about) {
+      b.classList.add("described");
       const about = document.createElement("span");
       about.className = "about";
       about.textContent = entry.about;

@@ -1,4 +1,4 @@
-// Provides: field, mood, isCompact, byId, closeToolsQuietly, scrollThread, fitField, showPlaceholder, grow, closeChoicesQuietly, foldMini. Uses: cancel14, closeTools, escape14, irtaBridge, menuOn, taskScreen14.
+// Provides: field, mood, isCompact, byId, closeToolsQuietly, scrollThread, fitField, showPlaceholder, grow, closeChoicesQuietly, foldMini, starShown40. Uses: cancel14, closeTools, escape14, irtaBridge, menuOn, taskScreen14.
 // The compact layout: the bar the panel starts as, growing into the panel and folding back, hiding,
 // and the size signals that ask the host to follow. Built before the other scripts of the page run.
 (() => {
@@ -108,6 +108,7 @@
       close: "M6 6l12 12M18 6L6 18",
       fold: "M6 15l6-6 6 6",
       thread: "M4 6h16M4 12h10M4 18h7M17 15l3 3-3 3",
+      star: "M12 3l2.7 5.6 6.1.9-4.4 4.3 1 6.1L12 17l-5.4 2.9 1-6.1-4.4-4.3 6.1-.9z",
     };
 
     function button(id, label, iconName, text) {
@@ -141,7 +142,8 @@
       field.rows = 1;
       bar.append(button("miniMore", "Инструменты", "plus"), field, button("backThread", "Показать диалог", "thread"),
         button("miniSend", "Отправить", "send"),
-        button("expand", "Открыть в приложении", "expand"), button("miniClose", "Скрыть", "close"));
+        button("showStar", "Показать звёздочку", "star"), button("expand", "Открыть в приложении", "expand"),
+        button("miniClose", "Скрыть", "close"));
       byId("footer").before(bar);
 
       byId("close").before(button("fold", "Свернуть", null, "Свернуть"));
@@ -176,6 +178,12 @@
     field.focus();
   }
   byId("backThread").addEventListener("click", showThread);
+  // The star hidden by its ×: the bar is the way back to it, with or without a tray.
+  const starShown40 = (shown) => document.body.classList.toggle("starHidden", shown === false);
+  byId("showStar").addEventListener("click", () => {
+    document.body.classList.remove("starHidden");
+    mood("wake");
+  });
   field.addEventListener("keydown", (e) => {
     if (e.key !== "ArrowUp" || !isCompact() || field.value || !document.body.classList.contains("hasThread")) return;
     e.preventDefault();
@@ -202,5 +210,5 @@
     hidePanel();
   }, true);
 
-  Object.assign(window, { field, mood, isCompact, byId, closeToolsQuietly, scrollThread, fitField, showPlaceholder, grow, closeChoicesQuietly, foldMini });
+  Object.assign(window, { field, mood, isCompact, byId, closeToolsQuietly, scrollThread, fitField, showPlaceholder, grow, closeChoicesQuietly, foldMini, starShown40 });
 })();

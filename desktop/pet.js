@@ -1,4 +1,4 @@
-// Provides: quietChange, mood, pausePet, resetMotion, petMoved, applyLook, applyOutfit, paused, last, armed, lookData, shadows, dragged. Uses: contrast, dressStar, irtaBridge, irtaMotion, irtaPeek, irtaQuiet, keys, loadLayers, loadLook, MATERIALS, mesh61, splitOutfit, stops, toHex, validLook, wornLayers.
+// Provides: quietChange, mood, pausePet, resetMotion, petMoved, applyLook, applyOutfit, paused, last, armed, lookData, shadows, dragged. Uses: contrast, dressStar, irtaBridge, irtaMotion, irtaPeek, irtaQuiet, irtaShortcuts, keys, loadLayers, loadLook, MATERIALS, mesh61, splitOutfit, stops, toHex, validLook, wornLayers.
 // The mascot page: pointer and drag handling, moods and their timers, bubble, sparkles, sounds,
 // pausing, file drops, dancing to music and applying the look.
 (() => {
@@ -32,7 +32,14 @@
     };
     const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
     const onMac = /^Mac/i.test(String(navigator.userAgentData?.platform || navigator.platform || ""));
-    const hint = onMac ? "Студия · клик двумя пальцами" : "Студия · правая кнопка мыши";
+    // The host names the panel's shortcut it could register; when the desktop keeps Alt+Space,
+    // the first hint says which one works instead.
+    const panelKey = typeof window.irtaShortcuts?.panel === "string" ? window.irtaShortcuts.panel : "";
+    const studio = onMac ? "Студия · клик двумя пальцами" : "Студия · правая кнопка мыши";
+    const hint = studio + (panelKey && panelKey !== "Alt + Space" ? ` · вопрос: ${panelKey}` : "");
+    let title = "";  // the button's tooltip, taken away while the hint beside the star shows
+    const hideNote = panelKey ? `Прячусь. Вернуть: ${panelKey} и ★ в строке вопроса`
+      : "Прячусь. Вернуть: меню Ирты в трее или новый запуск Ирты";
 
     // How long a mood lasts before the page returns to idle (ms); unlisted moods last 2400.
     const DURATION = {
@@ -93,19 +100,22 @@
     // The studio hint is wider than this window: the host shows it on one line beside the star
     // and answers true, and the page's own bubble shows it only when the host cannot.
     let beside = false, besideTimer = 0;
-    function hintBeside() {
+    function hintBeside(text = hint, ms = 1700) {
       if (window.irtaQuiet || paused) return;
-      invoke("pet_action", { action: "tip", text: hint }).then((shown) => {
-        if (shown !== true) return say(hint);
+      // one tooltip at a time: the toolkit's own one of the title waits until this one is gone
+      pet.removeAttribute("title");
+      invoke("pet_action", { action: "tip", text }).then((shown) => {
+        if (shown !== true) return say(text);
         beside = true;
         clearTimeout(besideTimer);
-        besideTimer = setTimeout(unhint, 1700);
-      }, () => say(hint));
+        besideTimer = setTimeout(unhint, ms);
+      }, () => say(text));
     }
     function unhint() {
       clearTimeout(besideTimer);
       if (beside) quietly("pet_action", { action: "tip", text: "" });
       beside = false;
+      if (title) pet.title = title;
     }
 
     // ---- sounds
@@ -443,7 +453,16 @@
     // Pointer positions in the page outside the button; gone once the pointer leaves the window.
     document.addEventListener("pointermove", (e) => { seen = { x: e.screenX, y: e.screenY }; });
     document.documentElement.addEventListener("pointerleave", () => { seen = null; entered = null; });
-    document.getElementById("hide").addEventListener("click", () => quietly("pet_action", { action: "hide" }));
+    // The × says how the star comes back before it goes.
+    let hiding = 0;
+    document.getElementById("hide").addEventListener("click", () => {
+      if (hiding) return;
+      hintBeside(hideNote, 2600);
+      hiding = setTimeout(() => {
+        hiding = 0;
+        quietly("pet_action", { action: "hide" });
+      }, 2600);
+    });
     document.addEventListener("contextmenu", (e) => {
       e.preventDefault();
       quietly("pet_action", { action: "look" });
@@ -487,7 +506,8 @@
       second.setAttribute("d", d);
       coils.after(second);
     }
-    pet.title += " · " + hint;
+    pet.title += " · " + studio;
+    title = pet.title;
     paused = document.hidden;
     body.classList.toggle("paused", paused);
     layers = wornLayers(loadLayers());

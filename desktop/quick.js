@@ -1,4 +1,4 @@
-// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, arrowKeys, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, IrtaEngine, irtaPeek, irtaShortcuts, jobs57, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
+// Provides: hold, FIELD_LIMIT, answerBox, answerWith, errorText, setStatus, result, notice, checkCode, account, available72, irtaSelection, busy. Uses: api, approval14, arrowKeys, byId, chatsToContinue, clearSnapshot, closeChoicesQuietly, closeToolsQuietly, editMode, field, fitField, grow, importIrta, intent57, irtaBridge, IrtaEngine, irtaPeek, irtaShortcuts, jobs57, keys, localAction, lookupAnswer57, models, mood, parse12, parseSkill, pic, rich68, riskAnswer, row, scrollThread, setScreen14, setupTools, skillPrompt, taskScreen14, ui13.
 // The quick panel's questions: asking, the thread, the model picker, the greeting, the account
 // check, the hand-over to the chat window, clearing and copying, the selected text, and the tools
 // behind the extra buttons. One scope in sections, each a scope of its own.
@@ -35,7 +35,13 @@
     loginFirst: "Сейчас открыт локальный чат. Для анализа экрана войди в облачный аккаунт. Снимки пока не отправляются.",
     afterLogin: "После входа повтори запрос. Снимки не отправлены.",
     noVision: "Не удалось найти модель со зрением в каталоге. Снимки не отправлены. Проверь подключение к Timeweb.",
+    clipEmpty: "В буфере обмена нет текста. Скопируй текст или напиши его в поле и нажми снова.",
+    clipRefused: "Буфер обмена не прочитать. Вставь текст в поле (Ctrl + V) и нажми снова.",
+    cut: (kept, total) => `В поле поместились первые ${thousands(kept)} знаков из ${thousands(total)}. `
+      + "Длинный текст передай по частям: текстовым файлом до 11 000 знаков или вставкой.",
   };
+  // 200000 → "200 000", with the no-break space between thousands.
+  const thousands = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, "\u00a0");
   const INSTRUCTIONS = {
     translate: "Переведи на русский, а русский на английский. Верни только перевод.",
     edit: "Исправь орфографию и пунктуацию. Верни только исправленный текст.",
@@ -48,6 +54,7 @@
     { test: /открой облачный чат|войди в облачный|войди в облачный чат|для поиска войди|войди в аккаунт|облачный аккаунт/i,
       label: "Войти в облачный чат", run: signIn },
     { test: /открой основной чат/i, label: "Открыть чат", run: () => mood("full") },
+    { test: /^В поле поместились первые/, label: "Прикрепить файл", run: () => byId("documentInput").click() },
   ];
 
   // The chat window on the service's sign-in page; when it cannot go there by itself, it is shown
@@ -104,6 +111,18 @@
     element.classList.add("md70");
   }
 
+  // The button of a dead end's way out, or null.
+  function wayOut(text) {
+    const way = WAYS_OUT.find((w) => w.test.test(text));
+    if (!way) return null;
+    const b = document.createElement("button");
+    b.type = "button";
+    b.className = "way ink";
+    b.textContent = way.label;
+    b.addEventListener("click", way.run);
+    return b;
+  }
+
   // Shows a text in the answer area, grown first: rich text for answers, plain for messages.
   function result(text, { plain = false } = {}) {
     grow();
@@ -115,15 +134,8 @@
       p.className = "message";
       p.textContent = String(text);
       answerBox.append(p);
-      const way = WAYS_OUT.find((w) => w.test.test(p.textContent));
-      if (way) {
-        const b = document.createElement("button");
-        b.type = "button";
-        b.className = "way ink";
-        b.textContent = way.label;
-        b.addEventListener("click", way.run);
-        answerBox.append(b);
-      }
+      const way = wayOut(p.textContent);
+      if (way) answerBox.append(way);
     } else {
       paint(answerBox, text);
     }
@@ -147,8 +159,22 @@
       answerBox.after(box);
     }
     box.textContent = String(text);
+    const way = wayOut(box.textContent);
+    if (way) box.append(" ", way);
     box.hidden = false;
     requestAnimationFrame(scrollThread);
+  }
+
+  // Puts text into the field, at most the field's limit, and says what was left out (`total`: the
+  // whole length, when `text` is already its beginning). A pair of UTF-16 halves is never split.
+  function fillField(text, { at = 0, end = field.value.length, total = text.length } = {}) {
+    const room = FIELD_LIMIT - (field.value.length - (end - at));
+    let kept = Math.max(0, Math.min(text.length, room));
+    if (kept < text.length && kept > 0 && /[\ud800-\udbff]/.test(text[kept - 1])) kept -= 1;
+    field.setRangeText(text.slice(0, kept), at, end, "end");
+    fitField();
+    if (kept < Math.max(total, text.length)) notice(TEXT.cut(kept, Math.max(total, text.length)));
+    return kept;
   }
 
   function hideNotice() {
@@ -182,6 +208,8 @@
   function answerWith(...nodes) {
     answerIsNote = false;
     answerBox.replaceChildren(...nodes);
+    // its last line (a task's "Остановить") in view above the bar
+    requestAnimationFrame(scrollThread);
   }
 
   // The bar shows its way back to the conversation only while there is one.
@@ -382,19 +410,42 @@
 
     const screenMode = () => window.taskScreen14 === true;
 
+    // The clipboard's text: from the host, which reads every text form an X program offers; else
+    // from the engine. Null when it cannot be read; `clipTotal` is its whole length.
+    let clipTotal = 0;
+    async function clipboardText() {
+      try {
+        const got = await irtaBridge.invoke("clipboard_text", { limit: FIELD_LIMIT });
+        if (got && typeof got.text === "string" && Number.isInteger(got.length)) {
+          clipTotal = got.length;
+          return got.text;
+        }
+      } catch {}
+      try {
+        const text = await navigator.clipboard.readText();
+        clipTotal = text.length;
+        return text;
+      } catch {
+        return null;
+      }
+    }
+
     async function ask(instruction = "") {
       if (busy) return;
       if (instruction && !field.value.trim()) {
-        let clip = null;
-        try {
-          clip = await navigator.clipboard.readText();
-        } catch {}
+        const clip = await clipboardText();
+        if (busy) return;
         if (typeof clip === "string" && clip.trim()) {
-          field.value = clip.slice(0, FIELD_LIMIT);
-          fitField();
+          field.value = "";
+          fillField(clip, { total: clipTotal });
           setStatus("Проверь и повтори");
+          field.focus();
           return;
         }
+        // nothing to work on: say why, beside the last answer
+        notice(typeof clip === "string" ? TEXT.clipEmpty : TEXT.clipRefused);
+        field.focus();
+        return;
       }
       if (busy) return;
       let question = field.value.trim();
@@ -503,6 +554,22 @@
     });
     byId("send").addEventListener("click", () => ask());
     byId("miniSend").addEventListener("click", () => ask());
+    // Back from a file chooser (a file taken or not), the keys are the field's again: the chooser
+    // leaves the page's focus on whatever opened it.
+    let choosing = false;
+    for (const id of ["pic", "documentInput"]) byId(id).addEventListener("click", () => { choosing = true; });
+    addEventListener("focus", () => {
+      if (!choosing) return;
+      choosing = false;
+      if (!document.querySelector("dialog[open]")) field.focus();
+    });
+    // A paste longer than the field can hold is cut where the user is told so, never silently.
+    field.addEventListener("paste", (e) => {
+      const text = e.clipboardData?.getData("text/plain") ?? "";
+      if (field.readOnly || field.value.length - (field.selectionEnd - field.selectionStart) + text.length <= FIELD_LIMIT) return;
+      e.preventDefault();
+      fillField(text, { at: field.selectionStart, end: field.selectionEnd });
+    });
   })();
 
   // ==== The panel's own chrome ====================================================================
@@ -668,8 +735,8 @@
       if (field.value.trim() && (await approval14("Заменить черновик выделенным текстом?")) !== "yes") return;
       if (busy) return;
       clearSnapshot();
-      field.value = t.slice(0, FIELD_LIMIT);
-      fitField();
+      field.value = "";
+      fillField(t);
       field.focus();
       setStatus("Выбери действие");
     }

@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 build_pkgs="cmake g++ make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev
  libx11-dev libxtst-dev libxfixes-dev nlohmann-json3-dev libicu-dev libasio-dev libatspi2.0-dev
  libgtest-dev nodejs curl xdg-utils"
-run_pkgs="libglib2.0-bin xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core x11-utils xauth xdotool imagemagick fonts-dejavu-core"
-test_pkgs="chromium python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 desktop-file-utils python3-openpyxl libreoffice-calc ccache
- libreoffice-writer libreoffice-impress python3-docx poppler-utils qpdf tesseract-ocr tesseract-ocr-rus libfaketime xclip"
+run_pkgs="libglib2.0-bin xvfb openbox xcompmgr dbus dbus-x11 at-spi2-core x11-utils xauth xdotool imagemagick fonts-dejavu-core
+ fonts-noto-color-emoji"
+test_pkgs="chromium xclip python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 desktop-file-utils python3-openpyxl libreoffice-calc ccache
+ libreoffice-writer libreoffice-impress python3-docx poppler-utils qpdf tesseract-ocr tesseract-ocr-rus libfaketime"
 fuzz_pkgs="clang libclang-rt-dev"
 
 want="$build_pkgs $run_pkgs"

@@ -57,6 +57,51 @@ async function shootScreenStep(desktop, irta, cloud, shade, shots) {
   await until(() => quick("return !busy"), { what: "the task ended" });
 }
 
+// The computer-control menu with its described modes, a text file in the field, a paste cut at
+// the field's limit with its way on, and the star's × with its note and the bar's way back to it.
+async function shootPanelLines(desktop, irta, shade, shots) {
+  const quick = (script) => irta.inspect.eval("quick", script);
+  await quick("if (menuOn) closeTools(true); byId('ask').value = ''; fitField(); return 1");
+  await quick("byId('miniMore').click(); return 1");
+  await until(() => quick("const b = [...document.querySelectorAll('#toolbox > button')].find((e) => e.textContent.includes('Управление компьютером')); if (!b) return false; b.click(); return true"),
+    { what: "the computer-control page" });
+  await until(() => quick("return !!document.querySelector('#toolbox button.described')"), { what: "its modes" });
+  shots.push(await shoot(desktop, irta, `control-${shade}`));
+  await quick("closeTools(true); return 1");
+
+  await quick("byId('ask').value = 'Что в файле?\\n📎 заметки.txt\\nКупить молоко, позвонить маме'; fitField(); grow(); return 1");
+  shots.push(await shoot(desktop, irta, `file-${shade}`));
+
+  const owner = desktop.spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i"], {}, { stdio: ["pipe", "ignore", "ignore"] });
+  owner.stdin.end("Длинный документ. ".repeat(12000));
+  await sleep(500);
+  await quick("byId('ask').value = ''; byId('ask').focus(); return 1");
+  await desktop.xdotool("key", "ctrl+v");
+  await until(() => quick("const n = byId('notice'); return !!n && !n.hidden && n.textContent.startsWith('В поле поместились')"), { what: "the cut told" });
+  await quick("byId('ask').scrollTop = 0; return 1");
+  shots.push(await shoot(desktop, irta, `cut-${shade}`));
+  process.kill(owner.pid, "SIGTERM");
+  await quick("byId('ask').value = ''; fitField(); mood('close'); return 1");
+  await until(async () => !(await irta.inspect.window("quick")).visible, { what: "hidden" });
+
+  const m = await irta.inspect.window("mascot");
+  await irta.inspect.eval("mascot", "document.getElementById('hide').click(); return 1");
+  await until(() => desktop.darkBox([Math.max(0, m.x - 420), m.y + 24, 420, 56]), { what: "the note beside the star", every: 100 });
+  const note = path.join(out, `quick-star-note-${shade}.png`);
+  const full = path.join(out, `.star-note-full.png`);
+  await desktop.screenshot(full);
+  await desktop.run("convert", [full, "-crop", `${m.width + 440}x${m.height + 24}+${m.x - 420}+${m.y - 12}`, "+repage", note]);
+  fs.rmSync(full);
+  shots.push(note);
+  await until(async () => !(await irta.inspect.window("mascot")).visible, { what: "the star hidden" });
+  await desktop.xdotool("key", "alt+shift+space");
+  await until(async () => (await irta.inspect.window("quick")).visible, { what: "panel open" });
+  await until(() => quick("return byId('showStar').getClientRects().length > 0"), { what: "the way back to the star" });
+  shots.push(await shoot(desktop, irta, `star-hidden-${shade}`));
+  await quick("byId('showStar').click(); return 1");
+  await until(async () => (await irta.inspect.window("mascot")).visible, { what: "the star back" });
+}
+
 async function main() {
   fs.mkdirSync(out, { recursive: true });
   const size = { width: 1280, height: 800 };
@@ -126,6 +171,7 @@ async function main() {
 
         // A screen task at its first step: the marked screenshot asks before the click.
         await shootScreenStep(desktop, irta, cloud, shade, shots);
+        await shootPanelLines(desktop, irta, shade, shots);
       } finally {
         if (irta) await irta.stop();
         await desktop.stop();

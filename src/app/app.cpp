@@ -61,6 +61,8 @@ void register_shortcuts() {
                                                       : nullptr;
     name_shortcuts(panel, text);
     shell::keep_script("quick", shortcuts_script(panel, text));
+    // the star's hint and its × name the panel's shortcut too
+    shell::keep_script("mascot", shortcuts_script(panel, text));
 }
 
 bool setup() {

@@ -28,7 +28,7 @@ std::optional<std::string> first_local_file(const std::vector<std::string>& addr
 void on_shortcut(const shortcuts::Combo& combo, bool pressed);
 // Alt+Shift+X, and Alt+Space or, when that is taken, Alt+Shift+Space; failures are ignored.
 void register_shortcuts();
-// The quick panel page's names of the shortcuts in effect: `irtaShortcuts` with the panel's and
+// The quick panel's and the star's pages' names of the shortcuts in effect: `irtaShortcuts` with the panel's and
 // the selected text's, null where none could be had.
 std::string shortcuts_script(const char* panel, bool text);
 

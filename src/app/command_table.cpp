@@ -30,6 +30,7 @@ const std::vector<Command>& table() {
         {"pet_action", Form::async, {{"action", text}}, {"mascot", Page::any, ok()}, app::pet_action},
         {"drop_preview", Form::sync, {{"data", text}}, {"mascot", Page::any, fail("size")}, app::drop_preview},
         {"widget_action", Form::async, {{"action", text}}, {"quick", Page::any, ok()}, app::widget_action},
+        {"clipboard_text", Form::async, {{"limit", number}}, {"quick", Page::quick_panel, fail("Нет доступа")}, app::clipboard_text},
         {"relay", Form::async, {{"request", any}}, {"quick", Page::any, fail("Недоступно")}, cloud::relay},
         {"panel_action", Form::async, {{"action", text}, {"values", opt_ints}}, {"appearance", Page::any, ok()},
          app::panel_action},

@@ -102,12 +102,14 @@ test("press, drag and click on the button", async () => {
       want: ["look"],
     },
     {
-      why: "the hide button hides",
+      why: "the hide button says how the star comes back, then hides",
       run: async (page) => {
         await page.mouse.move(90, 14);
         await page.click("#hide");
+        await page.click("#hide");
+        await page.clock.runFor(2600);
       },
-      want: ["hide"],
+      want: ["tip", "hide"],
     },
     {
       why: "a double click shows excited",

@@ -46,7 +46,7 @@ test("the page starts as the compact bar, greets by nickname and takes a questio
   const { page } = q;
   assert.deepEqual(await page.evaluate(() => [...document.body.classList].sort()), ["compact", "native"]);
   assert.deepEqual(await page.evaluate(() => [...byId("miniBar").children].map((e) => e.id)),
-    ["miniMore", "ask", "backThread", "miniSend", "expand", "miniClose"]);
+    ["miniMore", "ask", "backThread", "miniSend", "showStar", "expand", "miniClose"]);
   assert.equal(await page.evaluate(() => document.activeElement.id), "ask");
   assert.equal(await page.getAttribute("#ask", "placeholder"), "Спроси Ирту…");
   await page.waitForFunction(() => byId("answer").innerText.startsWith("Привет, Alice! Чем помочь?"));

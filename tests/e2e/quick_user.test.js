@@ -6,6 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { launch, ready } = require("./tools/pages");
 const { startDesktop, until } = require("../support/desktop");
+const { chooser } = require("../support/chooser");
 const service = require("../service/double");
 
 test("the quick panel as a new user finds it", async (t) => {
@@ -49,6 +50,16 @@ test("the quick panel as a new user finds it", async (t) => {
     await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
     await desktop.xdotool("click", "1");
     await until(async () => (await panel()).visible && (await panel()).focused && focusInField(), { what: "panel open, field focused" });
+  }
+  // The window manager settles the focus of a window shown again a moment later: the user's next
+  // keys come after it, so they do here.
+  async function keyboardBack(what) {
+    let since = 0;
+    await until(async () => {
+      if (!((await panel()).focused && (await focusInField()))) since = 0;
+      else if (!since) since = Date.now();
+      return since && Date.now() - since > 400;
+    }, { what });
   }
   const messageShown = () => quick("return byId('answer').querySelector('.message')?.textContent || ''");
 
@@ -108,9 +119,12 @@ test("the quick panel as a new user finds it", async (t) => {
 
   await t.test("a slow answer can be stopped: the question stays, the field is writable and focused", async () => {
     cloud.knob("chat", { delay: 60000 });
+    const asked = cloud.calls("chat").length;
     await type("A long question");
     await desktop.xdotool("key", "Return");
     await until(() => quick("return !!byId('stopWait') && byId('ask').readOnly"), { what: "waiting with a stop" });
+    // stopped once the question is with the service: its slow answer is this question's, not a later one's
+    await until(() => cloud.calls("chat").length > asked, { what: "the question sent" });
     await click("quick", "#stopWait");
     await until(async () => (await messageShown()).startsWith("Остановлено."), { what: "stopped" });
     assert.deepEqual(await quick("return [byId('ask').value, byId('ask').readOnly, busy]"), ["A long question", false, false]);
@@ -129,14 +143,7 @@ test("the quick panel as a new user finds it", async (t) => {
     assert.equal(await quick("return document.activeElement.textContent"), "Сделать снимок");
     await desktop.xdotool("key", "Return");
     await until(() => quick("return pic.startsWith('data:image/jpeg')"), { what: "snapshot" });
-    // the window manager settles the focus of a window shown again a moment later: the user's
-    // next keys come after it, so they do here
-    let since = 0;
-    await until(async () => {
-      if (!((await panel()).focused && (await focusInField()))) since = 0;
-      else if (!since) since = Date.now();
-      return since && Date.now() - since > 400;
-    }, { what: "the panel has the keyboard back" });
+    await keyboardBack("the panel has the keyboard back");
     await type("a");
     await until(async () => (await field()) === "a", { what: "typed after the snapshot" });
 
@@ -168,5 +175,97 @@ test("the quick panel as a new user finds it", async (t) => {
     assert.match(await quick("return byId('notice').textContent"), /^Проверь снимок/);
     assert.equal(await quick("return byId('answer').innerText"), before);
     await quick("clearSnapshot(); return 1");
+  });
+
+  const noticeShown = () => quick("const n = byId('notice'); return n && !n.hidden ? n.textContent : byId('answer').innerText");
+  // The clipboard, owned by xclip for as long as it runs, as a copying application would own it.
+  let clipOwner = null;
+  async function setClipboard(data, type = "UTF8_STRING") {
+    if (clipOwner) process.kill(clipOwner.pid, "SIGTERM");
+    clipOwner = desktop.spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", type, "-i"], {}, { stdio: ["pipe", "ignore", "ignore"] });
+    clipOwner.stdin.end(data);
+    const want = type === "UTF8_STRING" ? "UTF8_STRING" : type;
+    await until(async () => (await desktop.run("xclip", ["-selection", "clipboard", "-t", "TARGETS", "-o"], { allowFail: true })).stdout.includes(want),
+      { what: "the clipboard taken" });
+  }
+  const CHOOSER = "^(Select File|Select Files|Open File|Open Files|Выбор файла|Выбор файлов|Открыть файл|Открыть файлы)$";
+  // An entry of the tools menu's page, by its text, with a real click.
+  async function menuEntry(text) {
+    const at = await until(() => quick(`const i = [...document.querySelectorAll("#toolbox > button")].findIndex((b) => b.textContent === ${JSON.stringify(text)});
+      return i >= 0 ? i + 1 : null`), { what: `«${text}» in the menu` });
+    await click("quick", `#toolbox > button:nth-of-type(${at})`);
+  }
+  async function translate() {
+    await click("quick", "#miniMore");
+    await menuEntry("Ещё действия");
+    await menuEntry("Перевести");
+  }
+
+  await t.test("«Перевести» on an empty field takes the clipboard, and says so when it holds no text", async () => {
+    await quick("byId('ask').value = ''; return 1");
+    await setClipboard("Good morning");
+    await translate();
+    await until(async () => (await field()) === "Good morning", { what: "the clipboard in the field" });
+    assert.equal(await quick("return byId('state').textContent"), "Проверь и повтори");
+    await until(focusInField, { what: "the field focused" });
+
+    await quick("byId('ask').value = ''; return 1");
+    await setClipboard(require("node:fs").readFileSync(require("node:path").join(__dirname, "../../desktop/glass.png")), "image/png");
+    const answerBefore = await quick("return byId('answer').innerText");
+    await translate();
+    await until(async () => (await noticeShown()).startsWith("В буфере обмена нет текста."), { what: "no text said" });
+    assert.equal(await quick("return byId('answer').innerText"), answerBefore, "the last answer stays");
+    assert.equal(await field(), "");
+    await until(focusInField, { what: "the field focused" });
+  });
+
+  await t.test("a paste longer than the field is cut where the user is told, with the file road offered", async () => {
+    // a clipboard of 200 000 characters, as a large copied document would leave it
+    await setClipboard("о".repeat(200000));
+    await quick("byId('ask').value = ''; return 1");
+    await until(focusInField, { what: "the field focused" });
+    await desktop.xdotool("key", "ctrl+v");
+    await until(async () => (await noticeShown()).includes("В поле поместились первые 11\u00a0000 знаков из 200\u00a0000."), { what: "the cut told" });
+    assert.equal((await field()).length, 11000);
+    // the same through a text button on an empty field
+    await quick("byId('ask').value = ''; return 1");
+    await translate();
+    await until(async () => (await field()).length === 11000, { what: "the clipboard in the field, cut" });
+    assert.match(await noticeShown(), /первые 11\u00a0000 знаков из 200\u00a0000/);
+
+    // the road offered: the text-file chooser; closed with Escape, the keys are the field's again
+    await quick("byId('notice').scrollIntoView({ block: 'nearest' }); return 1");
+    await click("quick", "#notice button.way");
+    await chooser(desktop, CHOOSER);
+    await desktop.xdotool("key", "Escape");
+    await until(async () => !(await desktop.run("xdotool", ["search", "--name", CHOOSER], { allowFail: true })).stdout.trim(),
+      { what: "the chooser closed" });
+    await quick("byId('ask').value = ''; return 1");
+    await keyboardBack("the panel has the keyboard back after the chooser");
+    await type("d");
+    await until(async () => (await field()) === "d", { what: "typed after the chooser" });
+    await quick("byId('ask').value = ''; return 1");
+    if (clipOwner) process.kill(clipOwner.pid, "SIGTERM");
+  });
+
+  await t.test("the star's × says how it comes back, and the panel brings it back without a tray", async () => {
+    // the host handed the star the shortcut that works here
+    assert.equal(await inspect.eval("mascot", "return window.irtaShortcuts?.panel"), "Alt + Shift + Space");
+    await desktop.xdotool("key", "Escape");
+    await until(async () => !(await panel()).visible, { what: "the panel hidden" });
+    const m = await inspect.window("mascot");
+    await desktop.xdotool("mousemove", String(m.x + 52), String(m.y + 52));
+    await click("mascot", "#hide");
+    // the note stands beside the star before it goes
+    await until(() => desktop.darkBox([Math.max(0, m.x - 420), m.y + 24, 420, 56]), { what: "the note beside the star", every: 100 });
+    assert.equal((await inspect.window("mascot")).visible, true);
+    await until(async () => !(await inspect.window("mascot")).visible, { what: "the star hidden" });
+
+    await desktop.xdotool("key", "alt+shift+space");
+    await until(async () => (await panel()).visible && (await panel()).focused, { what: "the panel open" });
+    await until(() => quick("return byId('showStar').getClientRects().length > 0"), { what: "the way back to the star shown" });
+    await click("quick", "#showStar");
+    await until(async () => (await inspect.window("mascot")).visible, { what: "the star back" });
+    await until(async () => (await quick("return byId('showStar').getClientRects().length")) === 0, { what: "the way back gone" });
   });
 });

@@ -7,10 +7,11 @@ const entryProbe = path.join(__dirname, "..", "e2e", "tools", "chooser_entry.py"
 
 const prompt = "Ирта сможет отправлять документы из этой папки по запросу вашего аккаунта";
 
-async function chooser(desktop) {
+// The chooser whose title matches `name` (the host's folder chooser by default), made active.
+async function chooser(desktop, name = prompt) {
   let id;
   await until(async () => {
-    const r = await desktop.run("xdotool", ["search", "--name", prompt], { allowFail: true });
+    const r = await desktop.run("xdotool", ["search", "--name", name], { allowFail: true });
     id = r.stdout.trim().split("\n")[0];
     return id;
   }, { what: "folder chooser" });

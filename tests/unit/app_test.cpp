@@ -51,7 +51,7 @@ TEST(App, ShortcutsFallBackWhenAltSpaceIsTaken) {
     };
     for (const auto& c : cases) {
         fake::fresh();
-        fake::windows({"quick"});
+        fake::windows({"quick", "mascot"});
         fake::desktop().taken = c.taken;
         ASSERT_TRUE(app::build_tray());
         app::register_shortcuts();
@@ -60,6 +60,7 @@ TEST(App, ShortcutsFallBackWhenAltSpaceIsTaken) {
         EXPECT_EQ(fake::item("grab")->text, c.grab);
         EXPECT_TRUE(fake::logged("keep_script quick")) << "kept for every later load of the page";
         EXPECT_EQ(fake::scripts_in("quick"), std::vector<std::string>{c.page});
+        EXPECT_EQ(fake::scripts_in("mascot"), std::vector<std::string>{c.page}) << "the star names it too";
     }
 }
 

@@ -24,14 +24,14 @@ const commands::Command* row(std::string_view name) {
 
 }  // namespace
 
-TEST(Commands, TableHoldsTheTwentyTwoNamesWithThreeSynchronous) {
+TEST(Commands, TableHoldsTheTwentyThreeNamesWithThreeSynchronous) {
     std::set<std::string_view> names, sync;
     for (const auto& c : commands::table()) {
         names.insert(c.name);
         if (c.form == commands::Form::sync) sync.insert(c.name);
     }
-    EXPECT_EQ(names.size(), 22u);
-    EXPECT_EQ(commands::table().size(), 22u);
+    EXPECT_EQ(names.size(), 23u);
+    EXPECT_EQ(commands::table().size(), 23u);
     EXPECT_EQ(sync, (std::set<std::string_view>{"drop_preview", "make_desktop_folder", "telegram_config"}));
 }
 
@@ -142,6 +142,7 @@ TEST(Commands, ACallerOutsideTheColumnGetsTheCommandsRefusalAndRunsNothing) {
         {"pet_action", "mascot", "", nullptr, true},
         {"drop_preview", "mascot", "", "size", false},
         {"widget_action", "quick", "", nullptr, true},
+        {"clipboard_text", "quick", panel, "Нет доступа", false},
         {"relay", "quick", "", "Недоступно", false},
         {"panel_action", "appearance", "", nullptr, true},
         {"incoming", "quick", "", "Нет доступа", false},

@@ -1,4 +1,4 @@
-// Fakes of the desktop facilities for unit tests: tray, shortcuts and the PRIMARY selection.
+// Fakes of the desktop facilities for unit tests: tray, shortcuts, the PRIMARY selection and the clipboard.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -24,8 +24,9 @@ struct Desktop {
     std::vector<shortcuts::Combo> taken;    // held by another client
     std::vector<shortcuts::Combo> grabbed;
     shortcuts::Handler shortcut;
-    // selection
+    // selection and clipboard
     std::optional<std::string> selection;
+    std::optional<std::string> clipboard;
     // the hint beside the mascot
     bool tip_display = true;
     tip::Size tip_size{190, 20};

@@ -110,8 +110,8 @@ TEST_F(IncomingTest, ReceivingOpensThePanelAsTheBarBesideTheMascotAndAsksItToImp
     EXPECT_TRUE(fake::logged("unminimize quick"));
     EXPECT_EQ(fake::win("quick").rect, (shell::Rect{1500 - 438 - 12, 800 + 52 - 34, 438, 68}));
     EXPECT_EQ(fake::scripts_in("quick"),
-              (std::vector<std::string>{"window.foldMini?.(true)", "document.querySelector('#ask')?.focus()",
-                                        assistant::import_script}));
+              (std::vector<std::string>{"window.foldMini?.(true)", "window.starShown40?.(true)",
+                                        "document.querySelector('#ask')?.focus()", assistant::import_script}));
 }
 
 TEST_F(IncomingTest, WithoutThePanelTheFileWaitsForItsNextLoad) {

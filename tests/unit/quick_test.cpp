@@ -34,8 +34,11 @@ TEST(Quick, OpensBesideTheMascotOrCentred) {
         EXPECT_FALSE(shell::exists("appearance"));
         EXPECT_TRUE(fake::win("quick").visible);
         EXPECT_TRUE(fake::win("quick").focused);
+        // a hidden star is offered back in the panel
         EXPECT_EQ(fake::scripts_in("quick"),
-                  (std::vector<std::string>{"window.foldMini?.(true)", "document.querySelector('#ask')?.focus()"}));
+                  (std::vector<std::string>{"window.foldMini?.(true)",
+                                            c.mascot_visible ? "window.starShown40?.(true)" : "window.starShown40?.(false)",
+                                            "document.querySelector('#ask')?.focus()"}));
     }
 }
 
@@ -204,6 +207,35 @@ TEST(Quick, DropPreviewCodes) {
     fake::windows({"mascot", "quick"});
     app::drop_preview(Caller{"mascot", ""}, json{{"data", "a\"b\\c\n</script>"}});
     EXPECT_EQ(fake::scripts_in("quick").back(), R"(window.previewDrop?.("a\"b\\c\n</script>"))");
+}
+
+// The clipboard for the text buttons: its first characters (code points, not bytes) and how many
+// it holds in all; nothing readable is an empty text.
+TEST(Quick, ClipboardTextIsCutByCharactersAndCounted) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> clipboard;
+        double limit;
+        const char* text;
+        std::size_t length;
+    } cases[] = {
+        {"short", "Доброе утро", 11000, "Доброе утро", 11},
+        {"cut by characters", "ёжик🙂ёж", 5, "ёжик🙂", 7},
+        {"at the limit", "абв", 3, "абв", 3},
+        {"no text form", std::nullopt, 11000, "", 0},
+        {"not UTF-8", std::string("\xff\xfeab"), 11000, "", 0},
+        {"a limit past the largest", std::string(200000, 'a'), 1e9, nullptr, 200000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::fresh();
+        fake::desktop().clipboard = c.clipboard;
+        auto a = app::clipboard_text(Caller{"quick", ""}, json{{"limit", c.limit}});
+        ASSERT_TRUE(a.ok);
+        if (c.text) EXPECT_EQ(a.value["text"], c.text);
+        else EXPECT_EQ(a.value["text"].get<std::string>().size(), 100000u);
+        EXPECT_EQ(a.value["length"], c.length);
+    }
 }
 
 TEST(Quick, HidePanelByLabel) {

@@ -1,4 +1,4 @@
-// The command surface: the 21 names, their argument checks, routing and the two pools.
+// The command surface: the 22 names, their argument checks, routing and the two pools.
 #pragma once
 #include <cstdint>
 #include <functional>

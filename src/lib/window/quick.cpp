@@ -7,6 +7,8 @@
 #include "lib/helpers/later.hpp"
 
 #include "lib/frame/windows.hpp"
+#include "lib/helpers/utf8.hpp"
+#include "platform/contracts/primary.hpp"
 #include "lib/window/chat.hpp"
 #include "lib/window/mascot.hpp"
 
@@ -93,6 +95,9 @@ void quick(bool toggle) {
     }
     size_panel(bar_height);
     shell::eval("quick", "window.foldMini?.(true)");
+    // Without a tray the panel is the way back to a hidden star: it offers it then.
+    const bool star = shell::exists("mascot") && shell::visible("mascot");
+    shell::eval("quick", star ? "window.starShown40?.(true)" : "window.starShown40?.(false)");
     shell::unminimize("quick");
     shell::show("quick");
     shell::focus("quick");
@@ -166,6 +171,24 @@ commands::Answer drop_preview(const commands::Caller& caller, const commands::js
     }
     if (shell::eval("quick", "window.previewDrop?.(" + literal + ")")) return commands::fail("preview");
     return commands::ok();
+}
+
+// WebKitGTK's own clipboard reading takes only the text/plain forms, which many X programs
+// (terminals among them) do not offer; GTK takes every text form.
+commands::Answer clipboard_text(const commands::Caller&, const commands::json& args) {
+    const auto limit = std::size_t(std::clamp(args.at("limit").get<double>(), 0.0, 100000.0));
+    std::string text = primary::read_clipboard().value_or("");
+    if (!utf8::valid(text)) text.clear();
+    const std::size_t length = utf8::length(text);
+    // cut after `limit` code points: at the first byte that starts the next one
+    std::size_t at = 0, seen = 0;
+    while (at < text.size() && seen < limit) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        ++seen;
+    }
+    text.resize(at);
+    return commands::ok(commands::json{{"text", text}, {"length", length}});
 }
 
 }  // namespace app

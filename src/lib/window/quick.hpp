@@ -33,5 +33,8 @@ void rearm();
 
 commands::Answer widget_action(const commands::Caller& caller, const commands::json& args);
 commands::Answer drop_preview(const commands::Caller& caller, const commands::json& args);
+// The clipboard's text for the panel's text buttons: {text: its first `limit` characters (at
+// most 100 000), length: all its characters}; an empty text when it holds none.
+commands::Answer clipboard_text(const commands::Caller& caller, const commands::json& args);
 
 }  // namespace app

@@ -3,6 +3,8 @@
 // the one file on a thread of its own and makes the script that hands it to the page's drop rules.
 #include "platform/linux/quick_drop.hpp"
 
+#include <webkit2/webkit2.h>
+
 #include <string>
 #include <vector>
 
@@ -56,6 +58,45 @@ static void on_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSel
             shell::hand_script(to, handler(list));
         });
     });
+}
+
+static void on_chosen(GtkNativeDialog* dialog, gint response, gpointer data) {
+    g_autoptr(WebKitFileChooserRequest) request = WEBKIT_FILE_CHOOSER_REQUEST(data);
+    guard::run([&] {
+        if (response == GTK_RESPONSE_ACCEPT) {
+            GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+            std::vector<const gchar*> list;
+            for (GSList* n = names; n; n = n->next) list.push_back(static_cast<const gchar*>(n->data));
+            list.push_back(nullptr);
+            webkit_file_chooser_request_select_files(request, list.data());
+            g_slist_free_full(names, g_free);
+        } else {
+            webkit_file_chooser_request_cancel(request);
+        }
+        GtkWindow* parent = gtk_native_dialog_get_transient_for(dialog);
+        if (parent) gtk_window_present_with_time(parent, GDK_CURRENT_TIME);
+    });
+    g_object_unref(dialog);
+}
+
+static gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+    return guard::run([&]() -> gboolean {
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        const bool many = webkit_file_chooser_request_get_select_multiple(request);
+        // WebKit's own titles, which a user (and a test) knows the chooser by
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(many ? "Select Files" : "Select File",
+            GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), many);
+        if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+            gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filter);
+        g_signal_connect(dialog, "response", G_CALLBACK(on_chosen), g_object_ref(request));
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+        return TRUE;
+    }, gboolean(FALSE));
+}
+
+void keep_keyboard(GtkWidget* view) {
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
 }
 
 void take(GtkWidget* view, const char* label) {

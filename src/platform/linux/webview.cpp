@@ -481,7 +481,10 @@ bool create_window(const std::string& label) {
     g_signal_connect(w.view, "button-press-event", G_CALLBACK(on_press), (gpointer)key);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_terminated), (gpointer)key);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load), (gpointer)key);
-    if (entry->drops) quick_drop::take(GTK_WIDGET(w.view), key);
+    if (entry->drops) {
+        quick_drop::take(GTK_WIDGET(w.view), key);
+        quick_drop::keep_keyboard(GTK_WIDGET(w.view));
+    }
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w.window = GTK_WINDOW(win);

@@ -4,5 +4,6 @@
 namespace primary {
 
 std::optional<std::string> read() { return std::nullopt; }
+std::optional<std::string> read_clipboard() { return std::nullopt; }
 
 }  // namespace primary
