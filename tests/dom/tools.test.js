@@ -266,7 +266,7 @@ test("background jobs: the list, starting both kinds, and the finished-job signa
     await press(page, "jobs");
     const entry = page.locator("#options button", { hasText: "Выжимка без ИИ" });
     await entry.waitFor();
-    if (lost) suite.cloud.knob("activity", { runThenDrop: true });  // after the list: the start's answer is lost
+    if (lost) suite.cloud.knob("activity", { dropAfter: true });  // after the list: the start's answer is lost
     await entry.click();
     if (lost) await page.waitForFunction(() => !window.busy && document.getElementById("answer").innerText.trim() !== "");
     else await page.waitForFunction(() => localStorage.getItem(`jobPing:${session}`));
