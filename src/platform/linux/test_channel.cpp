@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -103,8 +104,13 @@ static void serve(const json& request, std::promise<json>& out) {
         auto future = std::make_shared<std::future<json>>(waiter->done.get_future());
         webkit_web_view_call_async_javascript_function(w->view, body.c_str(), gssize(body.size()), nullptr,
                                                        nullptr, nullptr, nullptr, on_evaluated, waiter);
-        // Hand the eventual answer on without blocking the main thread.
-        std::thread([future, &out] { out.set_value(future->get()); }).detach();
+        // Hand the eventual answer on without blocking the main thread. A page torn down mid-call
+        // (a reload the script itself started) may never answer: the request then fails, so the
+        // test's next request is not stuck behind it.
+        std::thread([future, &out] {
+            if (future->wait_for(std::chrono::seconds(60)) == std::future_status::ready) out.set_value(future->get());
+            else out.set_value({{"ok", false}, {"error", "no answer from the page"}});
+        }).detach();
         return;
     }
     if (op == "cookie") {
