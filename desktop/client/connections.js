@@ -30,7 +30,6 @@
     bot: "Личный чат с ботом",
     botAbout: "Связать личный чат Telegram с облачным аккаунтом Ирты.",
     desktopOnly: "Личный Telegram доступен в приложении Ирта AI для компьютера.",
-    notHere: "Личный Telegram в этой сборке пока недоступен.",
     inboxTitle: "Секретарь Telegram",
     inboxAbout: "Сначала свяжи личный чат с ботом Ирты, затем добавь бота секретарём в Telegram: «Настройки → Telegram для бизнеса → Чат-боты».",
     linkFirst: "Сначала подключи бота.",
@@ -260,7 +259,7 @@
 
   function openPersonal() {
     if (hostPage() && typeof window.personalTelegram === "function") return window.personalTelegram();
-    modal({ title: "Личный Telegram", content: hostPage() ? TEXT.notHere : TEXT.desktopOnly, actions: [{ label: "Понятно", primary: true }] });
+    modal({ title: "Личный Telegram", content: TEXT.desktopOnly, actions: [{ label: "Понятно", primary: true }] });
   }
 
   async function linkState() {

@@ -9,6 +9,7 @@
 //   tg.scan()                    // the phone scans the current address: the client is told at once
 //   tg.fail("messages.getHistory", { code: 500, message: "INTERNAL" })  // the next such call fails
 //   tg.drop("messages.sendMessage")   // the next such call closes its connection unanswered
+//   tg.dropAfter("messages.sendMessage")   // … after doing what it asks (the answer is lost)
 //   tg.calls / tg.connections / tg.sent / tg.loggedOut   // what happened
 //   await tg.stop();
 //
@@ -169,7 +170,8 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
   const keys = new Map();  // auth key id (hex) → { key, session }
   let nextConn = 1, nextMsg = 100;
   let lastMsgId = 0n;
-  let pendingLogin = null;  // { session, conn, token, expires, scanned }
+  const logins = new Map();  // session → { conn, token, expires, scanned }: its newest login address
+  let newest = null;         // the session given a login address last
   const srp = new Map();    // srp id → { b, B }
 
   // Server message ids: time-based, rising, odd (answers 1 mod 4, pushes 3 mod 4).
@@ -213,12 +215,16 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
     const { _, ...params } = q;
     tg.calls.push({ method, params, connection: conn.id, at: Date.now() });
     const at = knobs.findIndex((k) => k.method === method || k.method === "*");
-    if (at >= 0) {
-      const [knob] = knobs.splice(at, 1);
-      if (knob.drop) return { drop: true };
-      if (knob.delay) await new Promise((r) => setTimeout(r, knob.delay));
-      if (knob.error) return rpcError(knob.error.code, knob.error.message);
-    }
+    const knob = at >= 0 ? knobs.splice(at, 1)[0] : {};
+    if (knob.drop) return { drop: true };
+    if (knob.delay) await new Promise((r) => setTimeout(r, knob.delay));
+    if (knob.error) return rpcError(knob.error.code, knob.error.message);
+    const reply = await apply(conn, session, q);
+    return knob.dropAfter ? { drop: true } : reply;
+  }
+
+  async function apply(conn, session, q) {
+    const method = q._;
     const signedIn = () => session.user != null;
     switch (method) {
       case "help.getConfig":
@@ -228,15 +234,17 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
         return { result: make("nearestDc", { country: "RU", thisDc: 2, nearestDc: 2 }) };
       case "auth.exportLoginToken": {
         if (q.apiId !== tg.apiId || q.apiHash !== tg.apiHash) return rpcError(400, "API_ID_INVALID");
-        if (pendingLogin?.session === session && pendingLogin.scanned) {
+        if (logins.get(session)?.scanned) {
           if (tg.password) return rpcError(401, "SESSION_PASSWORD_NEEDED");
           session.user = self().id;
-          pendingLogin = null;
+          logins.delete(session);
           return { result: make("auth.loginTokenSuccess", { authorization: make("auth.authorization", { user: tlUser(self()) }) }) };
         }
         const expires = Math.ceil(Date.now() / 1000) + tg.tokenSeconds;
-        pendingLogin = { session, conn, token: new Uint8Array(nodeCrypto.randomBytes(24)), expires, scanned: false };
-        return { result: make("auth.loginToken", { expires, token: pendingLogin.token }) };
+        const login = { conn, token: new Uint8Array(nodeCrypto.randomBytes(24)), expires, scanned: false };
+        logins.set(session, login);
+        newest = session;
+        return { result: make("auth.loginToken", { expires, token: login.token }) };
       }
       case "account.getPassword": {
         if (!tg.password) return { result: make("account.password", { newAlgo: { _: "passwordKdfAlgoUnknown" }, newSecureAlgo: { _: "securePasswordKdfAlgoUnknown" }, secureRandom: new Uint8Array(32) }) };
@@ -253,7 +261,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
       case "auth.checkPassword": {
         const check = q.password;
         const known = check && srp.get(String(check.srpId));
-        if (!known || !pendingLogin?.scanned || pendingLogin.session !== session) return rpcError(400, "SRP_ID_INVALID");
+        if (!known || !logins.get(session)?.scanned) return rpcError(400, "SRP_ID_INVALID");
         srp.delete(String(check.srpId));
         const { b, B, v, algo } = known;
         const A = toBig(check.A);
@@ -264,7 +272,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
         const M1 = sha256(hp.map((x, i) => x ^ hg[i]), sha256(algo.salt1), sha256(algo.salt2), toBytes(A), toBytes(B), K);
         if (!Buffer.from(M1).equals(Buffer.from(check.M1))) return rpcError(400, "PASSWORD_HASH_INVALID");
         session.user = self().id;
-        pendingLogin = null;
+        logins.delete(session);
         return { result: make("auth.authorization", { user: tlUser(self()) }) };
       }
       case "users.getUsers":
@@ -292,7 +300,8 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
         if (!signedIn()) return rpcError(401, "AUTH_KEY_UNREGISTERED");
         const p = peerFromInput(q.peer);
         if (!p) return rpcError(400, "PEER_ID_INVALID");
-        if ([...q.message].length > 4096) return rpcError(400, "MESSAGE_TOO_LONG");
+        if (q.message.length > 4096) return rpcError(400, "MESSAGE_TOO_LONG");
+        if (tg.sent.some((m) => m.randomId === String(q.randomId))) return rpcError(500, "RANDOM_ID_DUPLICATE");
         const m = { id: nextMsg++, out: true, text: q.message, date: Math.floor(Date.now() / 1000) };
         (tg.history[p.id] ||= []).push(m);
         tg.sent.push({ peer: p.id, text: q.message, randomId: String(q.randomId) });
@@ -386,6 +395,11 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
       const obj = reader.object(id);
       switch (obj._) {
         case "mt_msgs_ack": return;
+        case "mt_msgs_state_req": {
+          // 4|32|64: received, processed, answer made (the answer may have been lost on the way)
+          const info = new Uint8Array(obj.msgIds.map((id) => (session.answered.has(String(id)) ? 100 : 1)));
+          return encrypted(TlBinaryWriter.serializeObject(kit.writerMap, { _: "mt_msgs_state_info", reqMsgId: msgId, info }));
+        }
         case "mt_ping": case "mt_ping_delay_disconnect":
           return encrypted(TlBinaryWriter.serializeObject(kit.writerMap, { _: "mt_pong", msgId, pingId: obj.pingId }));
         case "mt_get_future_salts": {
@@ -397,6 +411,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
           return encrypted(w.result());
         }
         default: {
+          session.answered.add(String(msgId));
           const reply = await handle(conn, session, obj);
           if (reply.drop) { ws.terminate(); return; }
           answer(msgId, reply);
@@ -448,7 +463,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
       const sid = opened.subarray(8, 16).toString("hex");
       session = authKey.sessions.get(sid);
       if (!session) {
-        session = { id: opened.subarray(8, 16), salt: opened.subarray(0, 8), seq: 0, user: authKey.user ?? null, key: authKey };
+        session = { id: opened.subarray(8, 16), salt: opened.subarray(0, 8), seq: 0, user: authKey.user ?? null, key: authKey, answered: new Set() };
         authKey.sessions.set(sid, session);
       }
       conn.session = session;
@@ -497,14 +512,19 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
     faults: [],
     settings: { address, key: key.pem },
     open: () => tg.connections.filter((c) => !c.closed).length,
-    loginUrl: () => (pendingLogin && !pendingLogin.scanned ? "tg://login?token=" + Buffer.from(pendingLogin.token).toString("base64url") : null),
+    loginUrl() {
+      const login = logins.get(newest);
+      return login && !login.scanned ? "tg://login?token=" + Buffer.from(login.token).toString("base64url") : null;
+    },
     scan() {
-      if (!pendingLogin || pendingLogin.scanned) throw new Error("no login address to scan");
-      pendingLogin.scanned = true;
-      pendingLogin.conn.push({ _: "updateShort", update: { _: "updateLoginToken" }, date: Math.floor(Date.now() / 1000) });
+      const login = logins.get(newest);
+      if (!login || login.scanned) throw new Error("no login address to scan");
+      login.scanned = true;
+      login.conn.push({ _: "updateShort", update: { _: "updateLoginToken" }, date: Math.floor(Date.now() / 1000) });
     },
     fail(method, error) { knobs.push({ method, error }); },
     drop(method) { knobs.push({ method, drop: true }); },
+    dropAfter(method) { knobs.push({ method, dropAfter: true }); },
     delay(method, ms) { knobs.push({ method, delay: ms }); },
     signedIn: () => [...keys.values()].some((k) => k.user != null || [...k.sessions.values()].some((s) => s.user != null)),
     async stop() {
