@@ -5,6 +5,7 @@ import { TelegramClient, MemoryStorage, WebCryptoProvider, WebSocketTransport } 
 import { addPublicKey, randomLong } from "@mtcute/core/utils.js";
 import { connectWs } from "@fuman/net";
 import QRCode from "qrcode";
+import Long from "long";
 import wasm from "@mtcute/wasm/mtcute.wasm";
 
 let compiled = null;
@@ -33,4 +34,4 @@ function drawQr(canvas, text, size, margin) {
   return QRCode.toCanvas(canvas, text, { width: size, margin, errorCorrectionLevel: "M" });
 }
 
-export { TelegramClient, MemoryStorage, cryptoProvider, transport, randomLong, drawQr };
+export { TelegramClient, MemoryStorage, Long, cryptoProvider, transport, randomLong, drawQr };
