@@ -11,6 +11,7 @@
 //   tg.drop("messages.sendMessage")   // the next such call closes its connection unanswered
 //   tg.dropAfter("messages.sendMessage")   // … after doing what it asks (the answer is lost)
 //   tg.calls / tg.connections / tg.sent / tg.loggedOut   // what happened
+//   tg.secrets                   // every login token and auth key it gave out
 //   await tg.stop();
 //
 // Dialogs: `tg.peers` (users, bots, a group, a channel, the user's own chat) and `tg.history`
@@ -165,6 +166,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
   const tg = {
     peers: defaultPeers(), history: defaultHistory(), password, tokenSeconds,
     calls: [], connections: [], sent: [], loggedOut: 0, apiId, apiHash,
+    secrets: [],  // every login token and auth key given out, to look for where they must not be
   };
   const knobs = [];
   const keys = new Map();  // auth key id (hex) → { key, session }
@@ -243,6 +245,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
         const expires = Math.ceil(Date.now() / 1000) + tg.tokenSeconds;
         const login = { conn, token: new Uint8Array(nodeCrypto.randomBytes(24)), expires, scanned: false };
         logins.set(session, login);
+        tg.secrets.push(login.token);
         newest = session;
         return { result: make("auth.loginToken", { expires, token: login.token }) };
       }
@@ -449,6 +452,7 @@ async function start({ password = null, tokenSeconds = 30, apiId = 12345, apiHas
         const k = toBytes(modPow(toBig(inner.gB), handshake.a, DH_PRIME));
         const id = kit.crypto.sha1(k).subarray(-8);
         keys.set(Buffer.from(id).toString("hex"), { key: k, id, sessions: new Map() });
+        tg.secrets.push(k);
         const aux = kit.crypto.sha1(k).subarray(0, 8);
         plain({ _: "mt_dh_gen_ok", nonce: handshake.nonce, serverNonce: handshake.serverNonce,
           newNonceHash1: kit.crypto.sha1(cat(handshake.newNonce, [1], aux)).subarray(4, 20) });
