@@ -73,23 +73,22 @@ const f = (x) => x.toFixed(1);
     const pid = chatProcess(irta.proc.pid);
     const timersBefore = await main("return window.__timers.size");
     const before = dirty(pid);
-    for (let i = 0; i < 20; i++) {
-      await toQr();
-      await closePanel();
-    }
-    await until(() => tg.open() === 0, { what: "every socket closed", timeout: 20000 });
-    await sleep(5000);
+    // twenty cycles, then the process settled; its written memory after
+    const twenty = async () => {
+      for (let i = 0; i < 20; i++) {
+        await toQr();
+        await closePanel();
+      }
+      await until(() => tg.open() === 0, { what: "every socket closed", timeout: 20000 });
+      await sleep(5000);
+      return dirty(pid);
+    };
+    const after = await twenty();
     const timersAfter = await main("return window.__timers.size");
-    const after = dirty(pid);
+    const sockets = tg.open();
     // twenty more: garbage not yet collected levels off, a leak keeps growing
-    for (let i = 0; i < 20; i++) {
-      await toQr();
-      await closePanel();
-    }
-    await until(() => tg.open() === 0, { what: "every socket closed", timeout: 20000 });
-    await sleep(5000);
-    const again = dirty(pid);
-    figure("Telegram: sockets left after 20 open/close cycles", String(tg.open()), "0");
+    const again = await twenty();
+    figure("Telegram: sockets left after 20 open/close cycles", String(sockets), "0");
     figure("Telegram: timers left after 20 cycles (live, against before)", `${timersAfter} (before ${timersBefore}, ${during} during a QR step)`, "no more");
     figure("Telegram: chat web process private memory after 20 cycles", `${f(after - before)} MiB (${f(before)} → ${f(after)}; 20 more: ${f(again)})`, "within 5 MiB");
 
