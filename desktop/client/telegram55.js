@@ -193,7 +193,8 @@
           onUrlUpdated: (url) => {
             if (abort.signal.aborted) return;
             qr.hidden = false;
-            k.drawQr(qr, url, 224, 4);
+            // a code that cannot be drawn ends the attempt as a failed sign-in
+            k.drawQr(qr, url, 224, 4).catch(() => abort.abort(new Error("qr")));
             status.textContent = TEXT.memoryOnly;
           },
           password: () => new Promise((resolve, reject) => {

@@ -201,3 +201,32 @@ test("failures are the panel's texts; a lost answer to a send is never sent agai
     await c.context.close();
   }
 });
+
+test("a refused sign-in, an empty list and a refused log out each say so", async () => {
+  tg.password = null;
+  tg.fail("auth.exportLoginToken", { code: 400, message: "API_ID_INVALID" });
+  const c = await panel();
+  const { box } = c;
+  const history = tg.history;
+  try {
+    await until(async () => (await status(c)) === "Не удалось войти. Проверь подключение к Telegram и повтори вход.", "the sign-in failure");
+    assert.equal(await box.locator("canvas.qr55").isVisible(), false);
+    await until(() => tg.open() === 0, "no client left");
+    await box.getByRole("button", { name: "Попробовать снова" }).click();
+    await until(async () => (await status(c)).startsWith("Сеанс"), "the code");
+    tg.history = {};
+    tg.scan();
+    await until(async () => (await box.locator(".note55").first().textContent()) === "Здесь пока нет личных диалогов.", "the empty list");
+    tg.fail("auth.logOut", { code: 400, message: "AUTH_KEY_INVALID" });
+    await box.getByRole("button", { name: "Выйти из Telegram" }).click();
+    await until(async () => (await box.locator(".note55").first().textContent()) === "Проверь сеанс в Telegram → Устройства", "the log-out failure");
+    assert.equal(await box.count(), 1, "the panel stays");
+    await box.getByRole("button", { name: "Выйти из Telegram" }).click();
+    await until(async () => (await box.count()) === 0, "the panel to close");
+    assert.deepEqual(c.errors, []);
+  } finally {
+    tg.history = history;
+    tg.password = "верный пароль";
+    await c.context.close();
+  }
+});
