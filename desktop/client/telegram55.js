@@ -133,6 +133,8 @@
     let open = true;
     panel.result.then(() => {
       open = false;
+      // the code's pixels go now, not at the next collection
+      for (const c of view.querySelectorAll("canvas")) c.width = c.height = 0;
       // Closed before the sign-in completed: the attempt is abandoned and its client goes.
       if (attempt) attempt.abort.abort(new Error("closed"));
       if (client && !me) drop(client);
