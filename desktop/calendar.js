@@ -34,9 +34,10 @@
     return out.join("\r\n");
   }
 
-  // events: [{ uid, start, end (ms), title, alarm (text or empty) }]; `now` is the DTSTAMP.
-  function icsCalendar(events, now = Date.now()) {
-    const lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:" + PRODUCT, "CALSCALE:GREGORIAN"];
+  // events: [{ uid, start, end (ms), title, alarm (text or empty) }]; `now` is the DTSTAMP;
+  // `product` names the writer (the connections' event files carry their own).
+  function icsCalendar(events, now = Date.now(), product = PRODUCT) {
+    const lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:" + escapeText(product), "CALSCALE:GREGORIAN"];
     for (const e of events) {
       lines.push("BEGIN:VEVENT", "UID:" + escapeText(e.uid), "DTSTAMP:" + utc(now),
         "DTSTART:" + utc(e.start), "DTEND:" + utc(e.end), "SUMMARY:" + escapeText(e.title));

@@ -1,4 +1,4 @@
-// Provides: —. Uses: sites36, addScreen, modal, toast, entrance, callApi, hostBridge18, saveDownload, personalTelegram, irtaPeek.
+// Provides: —. Uses: icsCalendar, sites36, addScreen, modal, toast, entrance, callApi, hostBridge18, saveDownload, personalTelegram, irtaPeek.
 // The connections screen: site search shortcuts that open a service's own search in the user's
 // browser, the note and calendar-event files, and the Telegram entries (personal account,
 // the secretary's inbox, the bot chat). Notes and events stay on the device; the secretary sends
@@ -30,7 +30,6 @@
     bot: "Личный чат с ботом",
     botAbout: "Связать личный чат Telegram с облачным аккаунтом Ирты.",
     desktopOnly: "Личный Telegram доступен в приложении Ирта AI для компьютера.",
-    notHere: "Личный Telegram в этой сборке пока недоступен.",
     inboxTitle: "Секретарь Telegram",
     inboxAbout: "Сначала свяжи личный чат с ботом Ирты, затем добавь бота секретарём в Telegram: «Настройки → Telegram для бизнеса → Чат-боты».",
     linkFirst: "Сначала подключи бота.",
@@ -78,35 +77,10 @@
 
   // ---- the calendar event ----
 
-  const utc = (d) => d.toISOString().replace(/[-:]/g, "").replace(/\.\d{3}/, "");
-  const escapeText = (s) => s.replace(/[\\;,]/g, (c) => "\\" + c).replace(/\r\n|\r|\n/g, "\\n");
-  const bytes = new TextEncoder();
-  // A content line folded at 75 octets, never inside a character.
-  function fold(line) {
-    const out = [];
-    let part = "";
-    let used = 0;
-    for (const ch of line) {
-      const n = bytes.encode(ch).length;
-      if (used + n > (out.length ? 74 : 75)) {
-        out.push(part);
-        part = "";
-        used = 0;
-      }
-      part += ch;
-      used += n;
-    }
-    out.push(part);
-    return out.join("\r\n ");
-  }
-  // One event of an hour from `start`, stamped `now`.
+  // One event of an hour from `start`, stamped `now`, through the pages' one iCalendar writer.
   function eventText({ title, start, now = new Date(), uid = crypto.randomUUID() }) {
-    const end = new Date(start.getTime() + 3600000);
-    return [
-      "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Irta//RU", "CALSCALE:GREGORIAN", "BEGIN:VEVENT",
-      `UID:${uid}@irta`, `DTSTAMP:${utc(now)}`, `DTSTART:${utc(start)}`, `DTEND:${utc(end)}`,
-      `SUMMARY:${escapeText(String(title))}`, "END:VEVENT", "END:VCALENDAR",
-    ].map(fold).join("\r\n") + "\r\n";
+    const from = start.getTime();
+    return icsCalendar([{ uid: uid + "@irta", start: from, end: from + 3600000, title: String(title) }], now.getTime(), "-//Irta//RU");
   }
 
   // ---- the secretary's answers, checked ----
@@ -222,7 +196,7 @@
   async function save(say, button, name, content, type) {
     button.disabled = true;
     try {
-      say.textContent = await saveDownload(name, bytes.encode(content), type);
+      say.textContent = await saveDownload(name, new TextEncoder().encode(content), type);
       return true;
     } catch (e) {
       say.textContent = errorText(e);
@@ -285,7 +259,7 @@
 
   function openPersonal() {
     if (hostPage() && typeof window.personalTelegram === "function") return window.personalTelegram();
-    modal({ title: "Личный Telegram", content: hostPage() ? TEXT.notHere : TEXT.desktopOnly, actions: [{ label: "Понятно", primary: true }] });
+    modal({ title: "Личный Telegram", content: TEXT.desktopOnly, actions: [{ label: "Понятно", primary: true }] });
   }
 
   async function linkState() {

@@ -120,14 +120,12 @@ test("the note and the event are saved on the device under their names, a taken 
   await c.context.close();
 });
 
-test("Личный аккаунт without the panel says where it is", async () => {
-  const cases = [["linux", "Личный Telegram в этой сборке пока недоступен."], ["", "Личный Telegram доступен в приложении Ирта AI для компьютера."]];
-  for (const [platform, text] of cases) {
-    const c = await connections({ platform });
-    await card(c.page, "Личный аккаунт").click();
-    assert.equal(await dialog(c.page).locator(".body15 p").textContent(), text, platform);
-    await c.context.close();
-  }
+test("Личный аккаунт outside the desktop host says where it is", async () => {
+  const c = await connections({ platform: "" });
+  await card(c.page, "Личный аккаунт").click();
+  assert.equal(await dialog(c.page).locator(".body15 p").textContent(), "Личный Telegram доступен в приложении Ирта AI для компьютера.");
+  assert.equal(await c.page.locator("dialog.telegram55").count(), 0);
+  await c.context.close();
 });
 
 test("the secretary: link states, the inbox, and a reply only with its own preview, once", async () => {

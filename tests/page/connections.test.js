@@ -11,7 +11,7 @@ function load() {
   const inner = {};
   const scope = vm.createContext({ TextEncoder, crypto, irtaPeek: (names) => Object.assign(inner, names) });
   scope.window = scope;
-  for (const f of ["client/data.js", "client/connections.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
+  for (const f of ["calendar.js", "client/data.js", "client/connections.js"]) vm.runInContext(fs.readFileSync(path.join(desktop, f), "utf8"), scope, { filename: f });
   return { sites: scope.sites36, ...inner };
 }
 const { sites, findSites, siteAddress, noteName, eventText, inboxItems, inboxStatus, telegramLink } = load();

@@ -97,4 +97,45 @@ TEST_F(TelegramTest, OnlyTheChatWindowOnTheLocalClientPage) {
     }
 }
 
+// The stand-in's setting reaches the page only well formed, and only while it is set.
+TEST_F(TelegramTest, TestServerSettingIsCheckedAndCarried) {
+    settings("{\"api_id\":12345,\"api_hash\":\"" + hash + "\"}");
+    const std::string key = "-----BEGIN RSA PUBLIC KEY-----\\nMIIB\\n-----END RSA PUBLIC KEY-----\\n";
+    struct Case {
+        std::string file;
+        std::string origin;  // "" when the setting is refused
+    };
+    const Case cases[] = {
+        {"{\"address\":\"ws://127.0.0.1:4567/apiws\",\"key\":\"" + key + "\"}", "ws://127.0.0.1:4567"},
+        {"{\"address\":\"ws://127.0.0.1:4567\",\"key\":\"" + key + "\"}", "ws://127.0.0.1:4567"},
+        {"{\"address\":\"wss://pluto.web.telegram.org/apiws\",\"key\":\"" + key + "\"}", ""},
+        {"{\"address\":\"ws://127.0.0.1.evil:80/\",\"key\":\"" + key + "\"}", ""},
+        {"{\"address\":\"ws://127.0.0.1:80/a b\",\"key\":\"" + key + "\"}", ""},
+        {"{\"address\":\"ws://127.0.0.1:80/;script-src *\",\"key\":\"" + key + "\"}", ""},
+        {"{\"address\":\"ws://127.0.0.1:/\",\"key\":\"" + key + "\"}", ""},
+        {"{\"address\":\"ws://127.0.0.1:4567/apiws\",\"key\":\"not a key\"}", ""},
+        {"{\"address\":5,\"key\":\"" + key + "\"}", ""},
+        {"[]", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string file = home.folder.write("stand-in.json", c.file);
+        ::setenv("IRTA_TEST_TELEGRAM", file.c_str(), 1);
+        auto test = cloud::telegram_test_server();
+        auto a = ask();
+        ::unsetenv("IRTA_TEST_TELEGRAM");
+        EXPECT_EQ(test ? test->origin : "", c.origin);
+        ASSERT_EQ(error_of(a), "");
+        EXPECT_EQ(a.value.contains("server"), !c.origin.empty());
+        if (test) EXPECT_EQ(a.value["server"]["key"], test->key);
+    }
+    EXPECT_FALSE(ask().value.contains("server"));
+}
+
+TEST(TelegramPolicy, WidensOnlyTheConnectDirective) {
+    EXPECT_EQ(cloud::widen_connect_policy("default-src 'none'; connect-src 'self' wss://x; img-src 'self'", "ws://127.0.0.1:9"),
+              "default-src 'none'; connect-src 'self' ws://127.0.0.1:9 wss://x; img-src 'self'");
+    EXPECT_EQ(cloud::widen_connect_policy("<p>no policy</p>", "ws://127.0.0.1:9"), "<p>no policy</p>");
+}
+
 }  // namespace

@@ -66,7 +66,9 @@ async function withHost({ size, env = {}, pages = ["main"], before }, scene) {
   const cloud = await service.start();
   if (before) before(cloud);
   const desktop = await startDesktop(size);
-  const irta = await launch(desktop, { env: { ...cloud.env, ...env } });
+  // `env` may be a function of the desktop, for settings that live in its home
+  const extra = typeof env === "function" ? env(desktop) : env;
+  const irta = await launch(desktop, { env: { ...cloud.env, ...extra } });
   try {
     await ready(irta, ...pages);
     await scene({ cloud, desktop, irta });
