@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/telegram.hpp"
 #include "lib/window/incoming.hpp"
 #include "lib/window/chat.hpp"
 #include "lib/helpers/later.hpp"
@@ -98,6 +99,14 @@ void open_files(const std::vector<std::string>& addresses) {
 
 void relaunched() { reveal(false); }
 
+// Tests only: the chat page may also reach the Telegram stand-in named by IRTA_TEST_TELEGRAM.
+static std::optional<std::string> served(std::string_view path, std::string_view page) {
+    if (path != "client/app.html") return std::nullopt;
+    auto test = cloud::telegram_test_server();
+    if (!test) return std::nullopt;
+    return cloud::widen_connect_policy(page, test->origin);
+}
+
 int run(int argc, char** argv) {
     shell::Handlers h;
     h.setup = setup;
@@ -107,6 +116,7 @@ int run(int argc, char** argv) {
     h.close_request = close_request;
     h.title_changed = title_changed;
     h.notice_clicked = notice_clicked;
+    h.served = served;
     std::string error;
     int status = 0;
     if (!shell::run(argc, argv, std::move(h), error, status)) {

@@ -105,6 +105,8 @@ struct Handlers {
     std::function<bool(std::string_view label)> close_request;     // true lets the window close
     std::function<void(std::string_view label, const std::string& title)> title_changed;
     std::function<void(std::string_view label)> notice_clicked;     // a click on a page's desktop notification
+    // An embedded page as the app would serve it instead, or nothing to serve it as it is.
+    std::function<std::optional<std::string>(std::string_view path, std::string_view page)> served;
 };
 // Builds the shell and runs the event loop; returns only when the application ends.
 // On a build failure returns false with the reason in `error`.

@@ -10,7 +10,6 @@
 #include <optional>
 #include <utility>
 
-#include "cloud/telegram.hpp"
 #include "lib/frame/bridge.hpp"
 #include "lib/frame/commands.hpp"
 #include "lib/helpers/config.hpp"
@@ -58,12 +57,9 @@ static void serve(WebKitURISchemeRequest* request) {
     path.erase(0, 1);
     auto file = assets::find(path);
     if (!file) return answer_scheme(request, 404, missing, "text/plain; charset=utf-8", "");
-    // Tests only: the chat page may also reach the Telegram stand-in named by IRTA_TEST_TELEGRAM.
-    if (path == "client/app.html") {
-        if (auto test = cloud::telegram_test_server()) {
-            std::string page = cloud::widen_connect_policy(*file, test->origin);
-            return answer_scheme(request, 200, page, assets::mime(path), assets::policy(path));
-        }
+    const auto& h = registry::handlers();
+    if (h.served) {
+        if (auto page = h.served(path, *file)) return answer_scheme(request, 200, *page, assets::mime(path), assets::policy(path));
     }
     answer_scheme(request, 200, *file, assets::mime(path), assets::policy(path));
 }
