@@ -7,7 +7,7 @@
 const fs = require("node:fs");
 const { startDesktop, startIrta, until, sleep } = require("../tests/support/desktop");
 const service = require("../tests/service/double");
-const { median, range, figure, dirty, chatProcess } = require("./support/measure");
+const { median, range, figure, dirty, chatProcess, timed } = require("./support/measure");
 
 const runs = Number(process.env.RUNS || 7);
 const local = "irta://localhost/client/app.html";
@@ -44,13 +44,6 @@ const shown = (inspect, address) => until(() => inspect.eval("main", `
   if (location.href !== ${JSON.stringify(address)}) return false;
   const m = performance.getEntriesByName("shown15")[0];
   return m ? m.startTime : false`), { what: "first frame", timeout: 60000, every: 20 });
-
-// One action's time to the frame that shows it (two animation frames after it).
-const timed = (script) => `
-  const t0 = performance.now();
-  ${script}
-  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  return performance.now() - t0`;
 
 // The chat window shown with its page loaded, in a fresh companion on the desktop.
 async function started(desktop, cloud) {

@@ -3,7 +3,7 @@
 // keystroke, and the free editor over 6,500 characters. Prints figures; asserts nothing.
 const { startDesktop, startIrta, until } = require("../tests/support/desktop");
 const service = require("../tests/service/double");
-const { median, range, figure } = require("./support/measure");
+const { median, range, figure, timed } = require("./support/measure");
 
 const runs = Number(process.env.RUNS || 15);
 
@@ -18,12 +18,6 @@ const seed = `
   localStorage.clear();
   localStorage.setItem("irta1:device18", JSON.stringify({ chats, created, schedule: { morning: "00:00", english: "23:59" }, sent: { morning: today } }));
   return 1`;
-
-const framed = (script) => `
-  const t0 = performance.now();
-  ${script}
-  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  return performance.now() - t0`;
 
 async function main() {
   const cloud = await service.start();
@@ -65,7 +59,7 @@ async function main() {
       await inspect.eval("main", `navigate("chat"); return 1`);
       await inspect.eval("main", `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 1`);
       // the route is drawn on the hash change that navigate makes
-      store.push(await inspect.eval("main", framed(`navigate("store");
+      store.push(await inspect.eval("main", timed(`navigate("store");
         for (let i = 0; document.querySelectorAll(".routine35").length < 210; i++) {
           if (i > 2000) throw new Error("store drawn with " + document.querySelectorAll(".routine35").length + " routines");
           await new Promise((r) => setTimeout(r, 0));
@@ -78,7 +72,7 @@ async function main() {
     const word = "навык 19";
     for (let round = 0; round < 2; round++) {
       for (let i = 1; i <= word.length; i++) {
-        keys.push(await inspect.eval("main", framed(`const s = document.querySelector(".search35"); s.value = ${JSON.stringify(word.slice(0, i))}; s.dispatchEvent(new Event("input"));`)));
+        keys.push(await inspect.eval("main", timed(`const s = document.querySelector(".search35"); s.value = ${JSON.stringify(word.slice(0, i))}; s.dispatchEvent(new Event("input"));`)));
       }
     }
     // the keystroke's own work, without the wait for the next two frames

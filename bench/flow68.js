@@ -3,7 +3,7 @@
 // loaded, and what a later render with no new formula adds. Prints figures; asserts nothing.
 const { startDesktop, startIrta, until } = require("../tests/support/desktop");
 const service = require("../tests/service/double");
-const { median, range, figure } = require("./support/measure");
+const { median, range, figure, timed } = require("./support/measure");
 
 const runs = Number(process.env.RUNS || 7);
 const local = "irta://localhost/client/app.html";
@@ -17,13 +17,6 @@ const seed = `
   localStorage.clear();
   localStorage.setItem("irta1:device18", JSON.stringify({ chats: [long, tex] }));
   return 1`;
-
-// One action's time to the frame that shows it (two animation frames after it).
-const timed = (script) => `
-  const t0 = performance.now();
-  ${script}
-  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  return performance.now() - t0`;
 
 async function main() {
   const cloud = await service.start();

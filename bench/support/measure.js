@@ -164,4 +164,12 @@ function chatProcess(pid) {
   return webs.sort((a, b) => b[1] - a[1])[0][0];
 }
 
-module.exports = { tree, cpu, share, pss, memory, memoryText, fit, privateByKind, median, range, figure, dirty, chatProcess };
+// A page script that runs `script` and answers its time to the frame that shows it (two
+// animation frames after it).
+const timed = (script) => `
+  const t0 = performance.now();
+  ${script}
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  return performance.now() - t0`;
+
+module.exports = { tree, cpu, share, pss, memory, memoryText, fit, privateByKind, median, range, figure, dirty, chatProcess, timed };

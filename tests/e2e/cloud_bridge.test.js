@@ -3,9 +3,8 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const { launch, ready } = require("./tools/pages");
-const { startDesktop, until } = require("../support/desktop");
-const service = require("../service/double");
+const { ready, withDouble } = require("./tools/pages");
+const { until } = require("../support/desktop");
 
 const local = "irta://localhost/client/app.html";
 const lost = "Открой основной чат через меню Ирты и проверь вход. Вопрос сохранён в поле.";
@@ -27,12 +26,7 @@ function children(pid) {
 }
 
 test("cloud bridge", async (t) => {
-  const cloud = await service.start();
-  t.after(() => cloud.stop());
-  const desktop = await startDesktop();
-  t.after(() => desktop.stop());
-  const irta = await launch(desktop, { env: cloud.env });
-  t.after(() => irta.stop());
+  const { cloud, desktop, irta } = await withDouble(t);
   await ready(irta, "mascot", "quick", "main");
   const { inspect } = irta;
   const opens = (url) => until(() => inspect.eval("main",

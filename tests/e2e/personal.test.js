@@ -5,7 +5,7 @@
 // from both windows: a fact added in either shows in the other.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { launch } = require("./tools/pages");
+const { launch, withDouble } = require("./tools/pages");
 const { signIn } = require("./tools/account");
 const { startDesktop, until, sleep } = require("../support/desktop");
 const service = require("../service/double");
@@ -61,12 +61,7 @@ test("a job and a task across a killed host: each announced once after the resta
 });
 
 test("a fact added in one window shows in the other: the chat window's memory and the quick panel's", async (t) => {
-  const cloud = await service.start();
-  t.after(() => cloud.stop());
-  const desktop = await startDesktop();
-  t.after(() => desktop.stop());
-  const irta = await launch(desktop, { env: cloud.env });
-  t.after(() => irta.stop());
+  const { cloud, desktop, irta } = await withDouble(t);
   const main = (script) => irta.inspect.eval("main", script);
   const quick = (script) => irta.inspect.eval("quick", script);
   await signIn(irta, cloud, "vera");

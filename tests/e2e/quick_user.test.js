@@ -4,18 +4,12 @@
 // real X events; what is asserted is what the user sees.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { launch, ready } = require("./tools/pages");
-const { startDesktop, until } = require("../support/desktop");
+const { ready, withDouble } = require("./tools/pages");
+const { until } = require("../support/desktop");
 const { chooser } = require("../support/chooser");
-const service = require("../service/double");
 
 test("the quick panel as a new user finds it", async (t) => {
-  const cloud = await service.start();
-  t.after(() => cloud.stop());
-  const desktop = await startDesktop();
-  t.after(() => desktop.stop());
-  const irta = await launch(desktop, { env: cloud.env });
-  t.after(() => irta.stop());
+  const { cloud, desktop, irta } = await withDouble(t);
   const { inspect } = irta;
   await ready(irta, "quick", "main");
 

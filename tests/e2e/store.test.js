@@ -3,19 +3,13 @@
 // desk's "Копировать", pressed with the mouse, fills the X CLIPBOARD.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { launch, ready } = require("./tools/pages");
-const { startDesktop, until } = require("../support/desktop");
-const service = require("../service/double");
+const { ready, withDouble } = require("./tools/pages");
+const { until } = require("../support/desktop");
 
 const local = "irta://localhost/client/app.html";
 
 test("a quick-panel skill in \"Мои навыки\", and the desk's copy on the X clipboard", async (t) => {
-  const cloud = await service.start();
-  t.after(() => cloud.stop());
-  const desktop = await startDesktop();
-  t.after(() => desktop.stop());
-  const irta = await launch(desktop, { env: cloud.env });
-  t.after(() => irta.stop());
+  const { cloud, desktop, irta } = await withDouble(t);
   const { inspect } = irta;
   const main = (script) => inspect.eval("main", script);
   const quick = (script) => inspect.eval("quick", script);

@@ -5,9 +5,8 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { launch, ready } = require("./tools/pages");
-const { startDesktop, until } = require("../support/desktop");
-const service = require("../service/double");
+const { ready, withDouble } = require("./tools/pages");
+const { until } = require("../support/desktop");
 
 const local = "irta://localhost/client/app.html";
 
@@ -26,12 +25,7 @@ function curls(pid) {
 }
 
 test("a streamed answer in the real host: painted as it comes, stopped, dropped by a switch, cut, ended by a reload", async (t) => {
-  const cloud = await service.start();
-  t.after(() => cloud.stop());
-  const desktop = await startDesktop();
-  t.after(() => desktop.stop());
-  const irta = await launch(desktop, { env: cloud.env });
-  t.after(() => irta.stop());
+  const { cloud, desktop, irta } = await withDouble(t);
   const { inspect } = irta;
   await ready(irta, "quick", "main");
   const main = (script) => inspect.eval("main", script);

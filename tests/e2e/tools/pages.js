@@ -1,5 +1,6 @@
 // Waits until a window shows its own page with the page API, past the mascot's start-up reload check.
-const { startIrta, until, sleep, pageLoad } = require("../../support/desktop");
+const { startIrta, startDesktop, until, sleep, pageLoad } = require("../../support/desktop");
+const service = require("../../service/double");
 
 // The reload check runs 0.95 s after start-up; hooks a test defines before then may be lost.
 const reloadCheck = 1000;
@@ -20,4 +21,15 @@ async function ready(irta, ...labels) {
   }
 }
 
-module.exports = { launch, ready };
+// The service double, a desktop and the companion on it, each ended when the test ends.
+async function withDouble(t) {
+  const cloud = await service.start();
+  t.after(() => cloud.stop());
+  const desktop = await startDesktop();
+  t.after(() => desktop.stop());
+  const irta = await launch(desktop, { env: cloud.env });
+  t.after(() => irta.stop());
+  return { cloud, desktop, irta };
+}
+
+module.exports = { launch, ready, withDouble };
